@@ -1,0 +1,15 @@
+#pragma once
+// The platform's directory enumeration, every entry admitted ("." and ".." included, as the
+// platform delivers them). Backends: DirEnum_win.cpp, DirEnum_linux.cpp.
+#include <functional>
+#include <string>
+
+namespace tarvelo {
+
+// Calls fn for each entry of folder (which ends in a separator), in the platform's order;
+// isFolder is true for folders, recognised without following symbolic links. Returns false when
+// the enumeration cannot be started. An error while it goes on ends it quietly.
+bool EnumerateFolder(const std::u16string& folder,
+                     const std::function<void(const std::u16string& name, bool isFolder)>& fn);
+
+}  // namespace tarvelo
