@@ -1,0 +1,29 @@
+#pragma once
+// Helpers shared by the suites: temporary folders and small file operations on real files.
+#include <filesystem>
+#include <string>
+
+namespace tarvelo::test {
+
+// A fresh folder below the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The folder as the programs see it: UTF-16, ending in the platform separator.
+  std::u16string dir() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::u16string ToU16(const std::filesystem::path& p);
+std::filesystem::path ToPath(const std::u16string& s);
+void WriteFile(const std::filesystem::path& p, const std::string& content);
+std::string ReadFile(const std::filesystem::path& p);
+
+}  // namespace tarvelo::test

@@ -1,0 +1,3 @@
+#include "ProgramMain.h"
+
+int ProgramMain(int /*argCount*/) { return 0; }
