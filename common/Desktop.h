@@ -73,7 +73,9 @@ class TApplication {
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 
-inline TApplication& Application() { return TApplication::Instance(); }
+inline TApplication& Application() {
+  return TApplication::Instance();
+}
 
 // A modal box with the text and one OK button, captioned with the application title, centred on
 // the screen. Returns when the user has closed it.

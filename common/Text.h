@@ -1,5 +1,6 @@
 #pragma once
-// Text helpers. The logic keeps all texts as UTF-16 (std::u16string); backends convert at their edge.
+// Text helpers. The logic keeps all texts as UTF-16 (std::u16string); backends convert at their
+// edge.
 #include <cstdint>
 #include <string>
 #include <string_view>

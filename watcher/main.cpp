@@ -1,3 +1,23 @@
+#include "Desktop.h"
 #include "ProgramMain.h"
+#include "TarveloHelperMain.h"
+#include "TarveloHelperMutex.h"
 
-int ProgramMain(int /*argCount*/) { return 0; }
+using namespace tarvelo;
+
+int ProgramMain(int argCount) {
+  // A second watcher of the namespace ends here, silently, before anything is initialised.
+  if (!TarveloHelperMutexStartup(argCount)) {
+    ReleaseNamedMutex();
+    return 0;
+  }
+
+  Application().SetShowMainForm(false);
+  Application().Initialize();
+  Application().SetMainFormOnTaskBar(true);
+  Application().SetTitle(u"tarvelohelper");
+  MainForm = Application().CreateForm<TMainForm>();
+  Application().Run();
+  ReleaseNamedMutex();
+  return 0;
+}

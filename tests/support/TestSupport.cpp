@@ -30,8 +30,12 @@ std::u16string TempDir::dir() const {
   return s;
 }
 
-std::u16string ToU16(const std::filesystem::path& p) { return p.u16string(); }
-std::filesystem::path ToPath(const std::u16string& s) { return std::filesystem::path(s); }
+std::u16string ToU16(const std::filesystem::path& p) {
+  return p.u16string();
+}
+std::filesystem::path ToPath(const std::u16string& s) {
+  return std::filesystem::path(s);
+}
 
 void WriteFile(const std::filesystem::path& p, const std::string& content) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
