@@ -28,3 +28,11 @@ function(tarvelo_install_tree_files)
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin/res")
   configure_file("${PROJECT_SOURCE_DIR}/res/global.ini" "${CMAKE_BINARY_DIR}/bin/res/global.ini" COPYONLY)
 endfunction()
+
+# On Linux the installation's Ghostscript is a link to the system's gs.
+function(tarvelo_link_ghostscript)
+  if(TARVELO_PLATFORM STREQUAL "linux")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin")
+    file(CREATE_LINK /usr/bin/gs "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin/gswin32c.exe" SYMBOLIC)
+  endif()
+endfunction()
