@@ -1,0 +1,102 @@
+#pragma once
+// Driving the real programs from a test: a temporary installation, child processes, and the
+// message boxes they show (read through the TARVELO_BOX_LOG file that both desktop backends write,
+// confirmed like a user would: Windows by pressing the box's OK button, Linux through the X
+// server with xdotool).
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace tarvelo::test {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// A fresh installation tree in a temporary folder: copies of tarvelo and tarvelohelper (with
+// their platform suffix), res/global.ini naming a namespace unique to this installation, and (on
+// Linux) private common-data, config and home folders passed through the environment. On Windows
+// the unique namespace keeps the spool and settings folders apart from other tests'; they are
+// removed at the end.
+class Installation {
+ public:
+  Installation();
+  ~Installation();
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path res() const { return dir_ / "res"; }
+  std::filesystem::path converter() const;  // dir/tarvelo(.exe)
+  std::filesystem::path watcher() const;    // dir/tarvelohelper(.exe)
+  const std::u16string& ns() const { return ns_; }
+
+  // res/global.ini with the given content (e.g. "[settings]\r\nnamespace=\r\n"), or none at all.
+  void WriteGlobalIni(const std::string& content);
+  void RemoveGlobalIni();
+
+  // The folders as the programs compose them (ending in the separator).
+  std::filesystem::path spoolDir() const;
+  std::filesystem::path settingsDir() const;
+
+  // Environment for the programs (Linux: TARVELO_COMMON_APPDATA, XDG_CONFIG_HOME, HOME,
+  // QT_QPA_PLATFORM=xcb; both: TARVELO_BOX_LOG).
+  Env env() const;
+  std::filesystem::path boxLog() const;
+
+ private:
+  TempDir temp_;
+  std::filesystem::path dir_;
+  std::u16string ns_;
+};
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();  // kills a child that still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts program with args in workDir with env added to the test's own environment.
+  bool Start(const std::filesystem::path& program, const std::vector<std::u16string>& args,
+             const Env& env, const std::filesystem::path& workDir);
+  bool Running();
+  // The exit code once the child has ended within the time-out, else nothing.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  void Kill();
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;
+};
+
+struct Box {
+  std::string caption;  // UTF-8
+  std::string kind;     // "info" or "error"
+  std::string text;     // UTF-8
+};
+
+// The boxes shown so far, in order (from the installation's box log).
+std::vector<Box> Boxes(const Installation& inst);
+// Waits until at least count boxes have been shown.
+std::optional<Box> WaitForBox(const Installation& inst, size_t count,
+                              std::chrono::milliseconds timeout);
+// Presses OK on the open box captioned caption (as a user would). True when one was found.
+bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout);
+
+void SleepMs(int ms);
+
+// Polls cond every 20 ms until it holds or the time-out passes.
+template <class Cond>
+bool WaitFor(Cond cond, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    SleepMs(20);
+  }
+}
+}  // namespace tarvelo::test
