@@ -54,6 +54,11 @@ class TApplication {
   // box or dialog that is open stays open until the user closes it.
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Tests only: lets one process run the application again after Run() has returned.
+  void ResetForTests() {
+    terminated_ = false;
+    showMainForm_ = true;
+  }
 
   // Handles every pending message/event and returns when none is left.
   void ProcessMessages();
