@@ -51,6 +51,9 @@ class Installation {
   TempDir temp_;
   std::filesystem::path dir_;
   std::u16string ns_;
+  std::u16string commonAppData_;
+  std::u16string appData_;
+  Env env_;
 };
 
 class ChildProcess {

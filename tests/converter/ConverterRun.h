@@ -1,0 +1,28 @@
+#pragma once
+// Starting the real converter in a test installation and looking at its spool folder.
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Programs.h"
+
+namespace tarvelo::test {
+
+// Wine starts programs slowly; every wait for the converter allows this much.
+inline constexpr std::chrono::seconds kProgramWait{30};
+
+inline constexpr char kNamespaceMessage[] =
+    "spoolvane.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
+
+// Started as the watcher starts it: from the installation folder, without arguments.
+bool StartConverter(ChildProcess& child, const Installation& inst);
+
+// Creates the spool folder and a small PostScript job under each name.
+void PutJobs(const Installation& inst, const std::vector<std::string>& names);
+
+// The names of the files in dir (empty when dir does not exist).
+std::set<std::string> FileNames(const std::filesystem::path& dir);
+
+}  // namespace tarvelo::test

@@ -1,0 +1,124 @@
+#include "Programs.h"
+
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "ProgramsPlatform.h"
+#include "Settings.h"
+#include "SpecialFolders.h"
+#include "Text.h"
+
+namespace tarvelo::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Unique per installation, so that tests sharing the real per-user folders (Windows) never meet.
+std::u16string UniqueNamespace() {
+  std::random_device rd;
+  std::ostringstream s;
+  s << "test-" << std::hex << rd() << rd();
+  return FromUtf8(s.str());
+}
+
+// A hard link where the file system allows it (the program must not be a symbolic link: it finds
+// its installation through its own path), else a copy.
+void PlaceFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_hard_link(from, to, ec);
+  if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+Installation::Installation() : dir_(temp_.path() / "install"), ns_(UniqueNamespace()) {
+  fs::create_directories(res());
+  const fs::path bin = detail::BinDir();
+  for (const char* name : {"tarvelo", "tarvelohelper"}) {
+    const std::string file = name + detail::ProgramSuffix();
+    PlaceFile(bin / file, dir_ / file);
+  }
+  if (fs::exists(bin / "gs")) {
+    fs::copy(bin / "gs", dir_ / "gs",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  WriteGlobalIni("[settings]\r\nnamespace=" + ToUtf8(ns_) + "\r\n");
+  detail::UserDirs dirs = detail::PrepareUserDirs(temp_.path());
+  commonAppData_ = std::move(dirs.commonAppData);
+  appData_ = std::move(dirs.appData);
+  env_ = std::move(dirs.env);
+}
+
+Installation::~Installation() {
+  // On Windows these are the real per-user folders; on Linux they lie in the temporary folder.
+  std::error_code ec;
+  const std::u16string sep(1, static_cast<char16_t>(fs::path::preferred_separator));
+  fs::remove_all(ToPath(commonAppData_ + sep + u"tarvelo" + sep + ns_), ec);
+  fs::remove_all(ToPath(appData_ + sep + u"tarvelo" + sep + ns_), ec);
+}
+
+fs::path Installation::converter() const {
+  return dir_ / ("tarvelo" + detail::ProgramSuffix());
+}
+fs::path Installation::watcher() const {
+  return dir_ / ("tarvelohelper" + detail::ProgramSuffix());
+}
+
+void Installation::WriteGlobalIni(const std::string& content) {
+  WriteFile(res() / "global.ini", content);
+}
+void Installation::RemoveGlobalIni() {
+  fs::remove(res() / "global.ini");
+}
+
+fs::path Installation::spoolDir() const {
+  return ToPath(ComposeSpoolDir(commonAppData_, ns_, GetLoginName()));
+}
+fs::path Installation::settingsDir() const {
+  return ToPath(ComposeSettingsDir(appData_, ns_));
+}
+
+fs::path Installation::boxLog() const {
+  return temp_.path() / "boxes.log";
+}
+
+Env Installation::env() const {
+  Env env = env_;
+  env.emplace_back("TARVELO_BOX_LOG", ToUtf8(boxLog().u16string()));
+  return env;
+}
+
+// One line per box, "<caption>\t<kind>\t<text>"; a line that does not start a record continues
+// the text before it (a message may hold line breaks).
+std::vector<Box> Boxes(const Installation& inst) {
+  std::vector<Box> boxes;
+  std::istringstream in(ReadFile(inst.boxLog()));
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t t1 = line.find('\t');
+    const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    const std::string kind = t2 == std::string::npos ? "" : line.substr(t1 + 1, t2 - t1 - 1);
+    if (kind == "info" || kind == "error") {
+      boxes.push_back(Box{line.substr(0, t1), kind, line.substr(t2 + 1)});
+    } else if (!boxes.empty()) {
+      boxes.back().text += "\n" + line;
+    }
+  }
+  return boxes;
+}
+
+std::optional<Box> WaitForBox(const Installation& inst, size_t count,
+                              std::chrono::milliseconds timeout) {
+  std::vector<Box> boxes;
+  if (!WaitFor([&] { return (boxes = Boxes(inst)).size() >= count; }, timeout)) {
+    return std::nullopt;
+  }
+  return boxes[count - 1];
+}
+
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace tarvelo::test

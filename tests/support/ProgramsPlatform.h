@@ -1,0 +1,24 @@
+#pragma once
+// The platform half of Programs.cpp: where the built programs lie, and the per-user folders that
+// a test installation hands to its programs.
+#include <filesystem>
+#include <string>
+
+#include "Programs.h"
+
+namespace tarvelo::test::detail {
+
+// The build's program folder as this process sees it.
+std::filesystem::path BinDir();
+// "" on Linux, ".exe" on Windows.
+std::string ProgramSuffix();
+
+struct UserDirs {
+  std::u16string commonAppData;  // without trailing separator
+  std::u16string appData;        // without trailing separator
+  Env env;                       // what the programs need to find these folders
+};
+// Prepares the folders below root (Linux) or names the real ones (Windows).
+UserDirs PrepareUserDirs(const std::filesystem::path& root);
+
+}  // namespace tarvelo::test::detail

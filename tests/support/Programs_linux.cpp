@@ -1,0 +1,216 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "Programs.h"
+#include "ProgramsPlatform.h"
+#include "Text.h"
+
+extern char** environ;
+
+namespace tarvelo::test {
+namespace fs = std::filesystem;
+
+namespace detail {
+
+fs::path BinDir() {
+  return TARVELO_BIN_DIR;
+}
+std::string ProgramSuffix() {
+  return "";
+}
+
+UserDirs PrepareUserDirs(const fs::path& root) {
+  UserDirs dirs;
+  const fs::path common = root / "common", config = root / "config", home = root / "home";
+  for (const fs::path& p : {common, config, home}) fs::create_directories(p);
+  dirs.commonAppData = common.u16string();
+  dirs.appData = config.u16string();
+  // The boxes must be real X windows, so that a test can press their buttons. The programs are
+  // sanitizer builds: leaks of the system libraries that Qt loads are not theirs.
+  dirs.env = {{"TARVELO_COMMON_APPDATA", common.string()},
+              {"XDG_CONFIG_HOME", config.string()},
+              {"HOME", home.string()},
+              {"QT_QPA_PLATFORM", "xcb"},
+              {"LSAN_OPTIONS", "suppressions=" TARVELO_SOURCE_DIR "/tests/lsan.supp"}};
+  return dirs;
+}
+
+}  // namespace detail
+
+namespace {
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+// The test's own environment with env laid over it.
+std::vector<std::string> MergedEnvironment(const Env& env) {
+  std::set<std::string> overridden;
+  for (const auto& [key, value] : env) overridden.insert(key);
+  std::vector<std::string> result;
+  for (char** e = environ; *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq && !overridden.count(std::string(*e, static_cast<size_t>(eq - *e))))
+      result.emplace_back(*e);
+  }
+  for (const auto& [key, value] : env) result.push_back(key + "=" + value);
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> ptrs;
+  for (auto& t : texts) ptrs.push_back(t.data());
+  ptrs.push_back(nullptr);
+  return ptrs;
+}
+
+// Runs a helper tool with its output captured; it is killed when it outlives the time-out.
+std::optional<std::string> Capture(std::vector<std::string> argv,
+                                   std::chrono::milliseconds timeout) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  auto ptrs = Pointers(argv);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, ptrs[0], &actions, nullptr, ptrs.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  std::string out;
+  int status = 0;
+  bool ended = WaitFor(
+      [&] {
+        char buf[4096];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+        return waitpid(pid, &status, WNOHANG) == pid;
+      },
+      timeout);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(fds[0]);
+  if (!ended || ExitCodeOf(status) != 0) return std::nullopt;
+  return out;
+}
+
+std::string RegexLiteral(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::strchr(".[]{}()\\*+?^$|", c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> VisibleWindows(const std::string& caption) {
+  std::vector<std::string> ids;
+  auto out =
+      Capture({"xdotool", "search", "--onlyvisible", "--name", "^" + RegexLiteral(caption) + "$"},
+              std::chrono::seconds(5));
+  if (!out) return ids;
+  std::istringstream in(*out);
+  for (std::string id; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+  pid_t pid = 0;
+  std::optional<int> code;
+};
+
+ChildProcess::~ChildProcess() {
+  Kill();
+  delete impl_;
+}
+
+bool ChildProcess::Start(const fs::path& program, const std::vector<std::u16string>& args,
+                         const Env& env, const fs::path& workDir) {
+  std::vector<std::string> argv{program.string()};
+  for (const auto& a : args) argv.push_back(ToUtf8(a));
+  auto envTexts = MergedEnvironment(env);
+  auto argp = Pointers(argv);
+  auto envp = Pointers(envTexts);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  delete impl_;
+  impl_ = new Impl{pid, std::nullopt};
+  return true;
+}
+
+bool ChildProcess::Running() {
+  if (!impl_ || impl_->code) return false;
+  int status = 0;
+  if (waitpid(impl_->pid, &status, WNOHANG) != impl_->pid) return true;
+  impl_->code = ExitCodeOf(status);
+  return false;
+}
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
+  if (!impl_) return std::nullopt;
+  WaitFor([this] { return !Running(); }, timeout);
+  return impl_->code;
+}
+
+void ChildProcess::Kill() {
+  if (!Running()) return;
+  kill(impl_->pid, SIGKILL);
+  int status = 0;
+  waitpid(impl_->pid, &status, 0);
+  impl_->code = ExitCodeOf(status);
+}
+
+// Without a window manager nothing has the focus: give it to the box, then press Return, which
+// its default (OK) button takes. Pressed again while the box stays open.
+bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
+  std::string id;
+  if (!WaitFor(
+          [&] {
+            auto ids = VisibleWindows(caption);
+            if (!ids.empty()) id = ids.front();
+            return !id.empty();
+          },
+          timeout)) {
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  auto open = [&] {
+    for (const auto& w : VisibleWindows(caption)) {
+      if (w == id) return true;
+    }
+    return false;
+  };
+  while (open()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Capture({"xdotool", "windowfocus", "--sync", id}, std::chrono::seconds(5));
+    Capture({"xdotool", "key", "Return"}, std::chrono::seconds(5));
+    WaitFor([&] { return !open(); }, std::chrono::seconds(2));
+  }
+  return true;
+}
+
+}  // namespace tarvelo::test

@@ -1,0 +1,182 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "Programs.h"
+#include "ProgramsPlatform.h"
+#include "SpecialFolders.h"
+#include "Text.h"
+
+namespace tarvelo::test {
+namespace fs = std::filesystem;
+
+namespace detail {
+
+// The build records its Linux path; under Wine the Linux root is drive Z:.
+fs::path BinDir() {
+  std::string path = TARVELO_BIN_DIR;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return fs::path(FromUtf8("Z:" + path));
+}
+std::string ProgramSuffix() {
+  return ".exe";
+}
+
+UserDirs PrepareUserDirs(const fs::path& /*root*/) {
+  return UserDirs{GetCommonAppDataDir(), GetAppDataDir(), {}};
+}
+
+}  // namespace detail
+
+namespace {
+
+std::wstring Wide(const std::u16string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+std::wstring Wide(const std::string& utf8) {
+  return Wide(FromUtf8(utf8));
+}
+
+// One argument as the C runtime splits command lines: quoted when needed, backslashes before a
+// quote doubled.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+    } else {
+      out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+      slashes = 0;
+    }
+    out += c;
+  }
+  out.append(slashes, L'\\');
+  return out + L"\"";
+}
+
+std::wstring KeyOf(const std::wstring& entry) {
+  // Entries like "=C:=C:\x" belong to the shell; their key starts after the first "=".
+  std::wstring key = entry.substr(0, entry.find(L'=', 1));
+  for (auto& c : key) c = static_cast<wchar_t>(std::towupper(c));
+  return key;
+}
+
+// The test's own environment with env laid over it, as a sorted Unicode block.
+std::wstring EnvironmentBlock(const Env& env) {
+  std::vector<std::wstring> entries;
+  wchar_t* own = GetEnvironmentStringsW();
+  for (const wchar_t* p = own; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+  FreeEnvironmentStringsW(own);
+  for (const auto& [key, value] : env) {
+    const std::wstring k = Wide(key);
+    std::wstring upper = k;
+    for (auto& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    std::erase_if(entries, [&](const std::wstring& e) { return KeyOf(e) == upper; });
+    entries.push_back(k + L"=" + Wide(value));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const std::wstring& a, const std::wstring& b) { return KeyOf(a) < KeyOf(b); });
+  std::wstring block;
+  for (const auto& e : entries) block += e + L'\0';
+  return block + L'\0';
+}
+
+struct BoxSearch {
+  std::wstring caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<BoxSearch*>(lParam);
+  wchar_t cls[16] = {}, text[256] = {};
+  GetClassNameW(hwnd, cls, 16);
+  GetWindowTextW(hwnd, text, 256);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd) && search->caption == text) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+  PROCESS_INFORMATION pi{};
+};
+
+ChildProcess::~ChildProcess() {
+  Kill();
+  if (impl_) {
+    CloseHandle(impl_->pi.hProcess);
+    CloseHandle(impl_->pi.hThread);
+  }
+  delete impl_;
+}
+
+bool ChildProcess::Start(const fs::path& program, const std::vector<std::u16string>& args,
+                         const Env& env, const fs::path& workDir) {
+  std::wstring cmd = Quoted(program.wstring());
+  for (const auto& a : args) cmd += L" " + Quoted(Wide(a));
+  std::wstring block = EnvironmentBlock(env);
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.wstring().c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT, block.data(), workDir.wstring().c_str(), &si,
+                      &pi)) {
+    return false;
+  }
+  if (impl_) {
+    CloseHandle(impl_->pi.hProcess);
+    CloseHandle(impl_->pi.hThread);
+    delete impl_;
+  }
+  impl_ = new Impl{pi};
+  return true;
+}
+
+bool ChildProcess::Running() {
+  return impl_ && WaitForSingleObject(impl_->pi.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
+  if (!impl_) return std::nullopt;
+  if (WaitForSingleObject(impl_->pi.hProcess, static_cast<DWORD>(timeout.count())) !=
+      WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(impl_->pi.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+void ChildProcess::Kill() {
+  if (!Running()) return;
+  TerminateProcess(impl_->pi.hProcess, 1);
+  WaitForSingleObject(impl_->pi.hProcess, 10000);
+}
+
+// Presses OK as the user would: the box takes IDOK as the click of its button. Pressed again
+// while the box stays open.
+bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
+  BoxSearch search{Wide(caption)};
+  auto find = [&] {
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
+  };
+  if (!WaitFor(find, timeout)) {
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (IsWindow(search.found)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    WaitFor([&] { return !IsWindow(search.found); }, std::chrono::seconds(2));
+  }
+  return true;
+}
+
+}  // namespace tarvelo::test
