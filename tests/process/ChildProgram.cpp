@@ -1,0 +1,29 @@
+#include "ChildProgram.h"
+
+#include "SpecialFolders.h"
+
+namespace tarvelo::test {
+
+void UseApplication() {
+  static bool initialised = false;
+  if (!initialised) Application().Initialize();
+  initialised = true;
+}
+
+std::u16string ChildProgram() {
+  return GetInstallDir() + u"tarvelo_test_child" TARVELO_EXE_SUFFIX;
+}
+
+TCommandLine ChildCommand(std::initializer_list<std::u16string> args) {
+  TCommandLine cmd{{ChildProgram(), true, u""}};
+  for (const auto& a : args) cmd.push_back({a, false, u""});
+  return cmd;
+}
+
+TickCounter::TickCounter(int intervalMs) {
+  timer_.OnTimer = [this](TObject*) { ++ticks_; };
+  timer_.SetInterval(intervalMs);
+  timer_.SetEnabled(true);
+}
+
+}  // namespace tarvelo::test
