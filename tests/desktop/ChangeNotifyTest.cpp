@@ -1,0 +1,203 @@
+// The directory watch: which changes give an event, arming, tear-down, delivery in modal loops.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "ChangeNotify.h"
+#include "Desktop.h"
+#include "DesktopTestSupport.h"
+#include "Errors.h"
+#include "TestSupport.h"
+
+namespace tarvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for a change to travel from the file system to the handler.
+constexpr int kSettleMs = 400;
+
+struct Watch {
+  explicit Watch(const test::TempDir& dir, TChangeAction action) {
+    notify.SetDirectory(dir.dir());
+    notify.SetAction(action);
+    notify.OnChangeNotify = [this](TObject* s, const std::u16string& d, TChangeAction a) {
+      ++events;
+      sender = s;
+      reportedDir = d;
+      reportedAction = a;
+      if (onEvent) onEvent();
+    };
+  }
+  TChangeNotify notify;
+  int events = 0;
+  TObject* sender = nullptr;
+  std::u16string reportedDir;
+  TChangeAction reportedAction{};
+  std::function<void()> onEvent;
+};
+
+TEST(ChangeNotify, WritingAFileGivesAnEventNamingTheWatch) {
+  test::UseApplication();
+  test::TempDir dir;
+  Watch watch(dir, TChangeAction::ChangeLastWrite);
+  watch.notify.SetActive(true);
+  EXPECT_TRUE(watch.notify.Active());
+  test::WriteFile(dir.path() / "job.ps", "%!PS\n");
+  EXPECT_TRUE(test::PumpUntil([&] { return watch.events > 0; }, 5000));
+  EXPECT_EQ(watch.sender, &watch.notify);
+  EXPECT_EQ(watch.reportedDir, dir.dir());
+  EXPECT_EQ(watch.reportedAction, TChangeAction::ChangeLastWrite);
+}
+
+struct ChangeCase {
+  const char* name;
+  TChangeAction action;
+  std::function<void(const fs::path&)> before;  // runs before the watch is armed
+  std::function<void(const fs::path&)> change;
+  bool expectEvent;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WatchedChange : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(WatchedChange, GivesAnEventOnlyWhenItIsOfTheWatchedKind) {
+  test::UseApplication();
+  test::TempDir dir;
+  const ChangeCase& c = GetParam();
+  if (c.before) c.before(dir.path());
+  Watch watch(dir, c.action);
+  watch.notify.SetActive(true);
+  c.change(dir.path());
+  if (c.expectEvent) {
+    EXPECT_TRUE(test::PumpUntil([&] { return watch.events > 0; }, 5000));
+  } else {
+    test::PumpFor(kSettleMs);
+    EXPECT_EQ(watch.events, 0);
+  }
+}
+
+void MakeFile(const fs::path& d) {
+  test::WriteFile(d / "a.ps", "x");
+}
+void MakeSub(const fs::path& d) {
+  fs::create_directory(d / "sub");
+}
+void MakeFileAndSub(const fs::path& d) {
+  MakeFile(d);
+  MakeSub(d);
+}
+
+constexpr auto kWrite = TChangeAction::ChangeLastWrite;
+constexpr auto kName = TChangeAction::ChangeFileName;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatchedChange,
+    testing::Values(
+        ChangeCase{"WriteInSubfolder", kWrite, MakeSub,
+                   [](const fs::path& d) { test::WriteFile(d / "sub" / "b.ps", "x"); }, false},
+        ChangeCase{"RenameForLastWrite", kWrite, MakeFile,
+                   [](const fs::path& d) { fs::rename(d / "a.ps", d / "a.tmp"); }, false},
+        ChangeCase{"DeleteForLastWrite", kWrite, MakeFile,
+                   [](const fs::path& d) { fs::remove(d / "a.ps"); }, false},
+        ChangeCase{"CreateFile", kName, nullptr, MakeFile, true},
+        ChangeCase{"DeleteFile", kName, MakeFile, [](const fs::path& d) { fs::remove(d / "a.ps"); },
+                   true},
+        ChangeCase{"RenameFile", kName, MakeFile,
+                   [](const fs::path& d) { fs::rename(d / "a.ps", d / "b.ps"); }, true},
+        ChangeCase{"ContentChange", kName, MakeFile,
+                   [](const fs::path& d) { test::WriteFile(d / "a.ps", "changed"); }, false},
+        ChangeCase{"CreateFolder", kName, nullptr, MakeSub, false},
+        ChangeCase{"RemoveFolder", kName, MakeSub, [](const fs::path& d) { fs::remove(d / "sub"); },
+                   false},
+        ChangeCase{"FileInSubfolder", kName, MakeFileAndSub,
+                   [](const fs::path& d) { test::WriteFile(d / "sub" / "c.ps", "x"); }, false}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+TEST(ChangeNotify, ArmingRaisesForAMissingFolderOrAFile) {
+  test::UseApplication();
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "plain.txt", "x");
+  for (const char* name : {"missing", "plain.txt"}) {
+    SCOPED_TRACE(name);
+    TChangeNotify notify;
+    notify.SetDirectory(test::ToU16(dir.path() / name));
+    EXPECT_THROW(notify.SetActive(true), Exception);
+    EXPECT_FALSE(notify.Active());
+  }
+}
+
+TEST(ChangeNotify, DestroyingAnArmedWatchWithAPendingChangeDeliversNothing) {
+  test::UseApplication();
+  test::TempDir dir;
+  auto watch = std::make_unique<Watch>(dir, TChangeAction::ChangeLastWrite);
+  int events = 0;
+  watch->onEvent = [&] { ++events; };
+  watch->notify.SetActive(true);
+  test::WriteFile(dir.path() / "job.ps", "x");
+  // The change is now waiting to be handed over; no message is handled before the watch goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  watch.reset();
+  test::PumpFor(kSettleMs);
+  EXPECT_EQ(events, 0);
+}
+
+TEST(ChangeNotify, StoppedWatchDeliversNothing) {
+  test::UseApplication();
+  test::TempDir dir;
+  Watch watch(dir, TChangeAction::ChangeFileName);
+  watch.notify.SetActive(true);
+  watch.notify.SetActive(false);
+  EXPECT_FALSE(watch.notify.Active());
+  test::WriteFile(dir.path() / "job.ps", "x");
+  test::PumpFor(kSettleMs);
+  EXPECT_EQ(watch.events, 0);
+}
+
+TEST(ChangeNotify, EventsReachTheHandlerInsideAModalBox) {
+  test::UseApplication();
+  test::TempDir dir;
+  Watch watch(dir, TChangeAction::ChangeFileName);
+  bool boxOpen = false, deliveredInBox = false, boxReturned = false;
+  watch.onEvent = [&] {
+    deliveredInBox = boxOpen;
+    test::CloseOpenBox();
+  };
+  watch.notify.SetActive(true);
+
+  TTimer showBox, change, safety;
+  showBox.SetInterval(10);
+  showBox.OnTimer = [&](TObject*) {
+    showBox.SetEnabled(false);
+    boxOpen = true;
+    ShowMessage(u"Warte auf Änderung");
+    boxOpen = false;
+    boxReturned = true;
+  };
+  change.SetInterval(150);
+  change.OnTimer = [&](TObject*) {
+    change.SetEnabled(false);
+    test::WriteFile(dir.path() / "signal", "");
+  };
+  // Without an event the box would stay open for good.
+  safety.SetInterval(8000);
+  safety.OnTimer = [&](TObject*) { test::CloseOpenBox(); };
+  showBox.SetEnabled(true);
+  change.SetEnabled(true);
+  safety.SetEnabled(true);
+
+  EXPECT_TRUE(test::PumpUntil([&] { return boxReturned; }, 10000));
+  EXPECT_EQ(watch.events, 1);
+  EXPECT_TRUE(deliveredInBox);
+}
+
+}  // namespace
+}  // namespace tarvelo

@@ -1,0 +1,114 @@
+// Linux-only properties of the directory watch. Wine cannot show these: it signals last-write at
+// every write and loses changes made between a signal and the re-arm.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ChangeNotify.h"
+#include "Desktop.h"
+#include "DesktopTestSupport.h"
+#include "TestSupport.h"
+
+namespace tarvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSettleMs = 400;
+
+TEST(ChangeNotifyLinux, AFileWrittenInPiecesGivesExactlyOneEventWhenClosed) {
+  test::UseApplication();
+  test::TempDir dir;
+  TChangeNotify notify;
+  int events = 0;
+  notify.SetDirectory(dir.dir());
+  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) { ++events; };
+  notify.SetActive(true);
+
+  {
+    std::ofstream job(dir.path() / "job.ps", std::ios::binary);
+    for (int i = 0; i < 5; ++i) {
+      job << "%!PS line " << i << "\n";
+      job.flush();
+      test::PumpFor(30);
+    }
+    EXPECT_EQ(events, 0) << "a job still being written must not count as written";
+  }
+  EXPECT_TRUE(test::PumpUntil([&] { return events > 0; }, 5000));
+  test::PumpFor(kSettleMs);
+  EXPECT_EQ(events, 1);
+}
+
+TEST(ChangeNotifyLinux, ABurstDuringTheHandlerGivesExactlyOneMoreEvent) {
+  test::UseApplication();
+  test::TempDir dir;
+  TChangeNotify notify;
+  int events = 0;
+  notify.SetDirectory(dir.dir());
+  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) {
+    if (++events == 1) {
+      for (int i = 0; i < 5; ++i) test::WriteFile(dir.path() / ("burst" + std::to_string(i)), "x");
+    }
+  };
+  notify.SetActive(true);
+  test::WriteFile(dir.path() / "first", "x");
+  EXPECT_TRUE(test::PumpUntil([&] { return events >= 2; }, 5000));
+  test::PumpFor(kSettleMs);
+  EXPECT_EQ(events, 2);
+}
+
+// The handler may open a box; the watch must not hand it a second event from inside that box.
+TEST(ChangeNotifyLinux, NoEventReachesAHandlerStillShowingABox) {
+  test::UseApplication();
+  test::TempDir dir;
+  TChangeNotify notify;
+  int events = 0, depth = 0, maxDepth = 0;
+  TTimer closer;
+  closer.SetInterval(300);
+  closer.OnTimer = [&](TObject*) { test::CloseOpenBox(); };
+  notify.SetDirectory(dir.dir());
+  notify.SetAction(TChangeAction::ChangeFileName);
+  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) {
+    ++events;
+    maxDepth = std::max(maxDepth, ++depth);
+    if (events == 1) {
+      test::WriteFile(dir.path() / "during-box", "x");
+      closer.SetEnabled(true);
+      ShowMessage(u"Handler läuft");
+      closer.SetEnabled(false);
+    }
+    --depth;
+  };
+  notify.SetActive(true);
+  test::WriteFile(dir.path() / "first", "x");
+  EXPECT_TRUE(test::PumpUntil([&] { return events >= 2; }, 5000));
+  test::PumpFor(kSettleMs);
+  EXPECT_EQ(events, 2);
+  EXPECT_EQ(maxDepth, 1);
+}
+
+TEST(ChangeNotifyLinux, TheWatchDescriptorIsNotInherited) {
+  test::UseApplication();
+  test::TempDir dir;
+  TChangeNotify notify;
+  notify.SetDirectory(dir.dir());
+  notify.SetActive(true);
+  int inotifyDescriptors = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (ec || target.string() != "anon_inode:inotify") continue;
+    ++inotifyDescriptors;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+  }
+  EXPECT_GE(inotifyDescriptors, 1);
+}
+
+}  // namespace
+}  // namespace tarvelo

@@ -1,0 +1,62 @@
+// The message-based timer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Desktop.h"
+#include "DesktopTestSupport.h"
+
+namespace tarvelo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(Timer, StartsOffWithOneSecond) {
+  test::UseApplication();
+  TTimer timer;
+  EXPECT_FALSE(timer.Enabled());
+  EXPECT_EQ(timer.Interval(), 1000);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  timer.SetInterval(20);
+  test::PumpFor(150);
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST(Timer, TicksOnlyWhileEnabled) {
+  test::UseApplication();
+  TTimer timer;
+  int ticks = 0;
+  TObject* sender = nullptr;
+  timer.OnTimer = [&](TObject* s) {
+    ++ticks;
+    sender = s;
+  };
+  timer.SetInterval(20);
+  timer.SetEnabled(true);
+  EXPECT_TRUE(test::PumpUntil([&] { return ticks >= 3; }, 5000));
+  EXPECT_EQ(sender, &timer);
+  timer.SetEnabled(false);
+  const int stoppedAt = ticks;
+  test::PumpFor(200);
+  EXPECT_EQ(ticks, stoppedAt);
+}
+
+TEST(Timer, SwitchingOnStartsAFreshInterval) {
+  test::UseApplication();
+  TTimer timer;
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  timer.SetInterval(400);
+  timer.SetEnabled(true);
+  test::PumpFor(300);
+  timer.SetEnabled(false);
+  timer.SetEnabled(true);
+  const auto restarted = Clock::now();
+  EXPECT_TRUE(test::PumpUntil([&] { return ticks > 0; }, 5000));
+  EXPECT_EQ(ticks, 1);
+  EXPECT_GE(Clock::now() - restarted, std::chrono::milliseconds(300));
+}
+
+}  // namespace
+}  // namespace tarvelo
