@@ -115,9 +115,10 @@ void TApplication::Run() {
       mainForm->impl().window->raise();
       mainForm->impl().window->activateWindow();
       // The first activation must come whether or not a window manager hands over the focus:
-      // a converter started in the background still has to do its job.
+      // a converter started in the background still has to do its job. Posted to the window, so
+      // that it is dropped with the form if the loop ends before it came.
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
+          mainForm->impl().window,
           [this, mainForm] {
             Guard([mainForm] {
               if (mainForm->OnActivate) mainForm->OnActivate(mainForm);
