@@ -1,10 +1,11 @@
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,23 @@ std::string ConfigDir() {
   return HomeDir() + "/.config";
 }
 
+std::string ReadText(const std::string& file) {
+  std::string content;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return content;
+}
+
 // The value of XDG_DESKTOP_DIR in user-dirs.dirs: a shell assignment of a double-quoted text that
 // is either "$HOME/..." or an absolute path. The last assignment wins, as when the shell reads it.
 std::optional<std::string> DesktopFromUserDirs(const std::string& file) {
-  std::ifstream in(file);
+  std::istringstream in(ReadText(file));
   std::optional<std::string> result;
   const std::string key = "XDG_DESKTOP_DIR";
   std::string line;

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "FoundationSupport.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "SpecialFolders.h"
+
+namespace tarvelo {
+namespace {
+
+using test::Sep;
+
+TEST(Paths, WorkedExampleComposesSpoolAndSettingsPaths) {
+  const auto spool = ComposeSpoolDir(Sep(u"C:|ProgramData"), u"standard", u"user1");
+  EXPECT_EQ(spool, Sep(u"C:|ProgramData|tarvelo|standard|user1|"));
+  const auto settings = ComposeSettingsDir(Sep(u"C:|Users|user1|AppData|Roaming"), u"standard");
+  EXPECT_EQ(settings, Sep(u"C:|Users|user1|AppData|Roaming|tarvelo|standard|"));
+  EXPECT_EQ(ComposeSettingsFile(settings),
+            Sep(u"C:|Users|user1|AppData|Roaming|tarvelo|standard|tarvelo.ini"));
+  EXPECT_EQ(ComposeShutdownDir(Sep(u"|opt|tv|")), Sep(u"|opt|tv|res"));
+}
+
+TEST(Paths, NamespaceAndUserAreUsedUnchanged) {
+  EXPECT_EQ(ComposeSpoolDir(u"base", u" mein Namespace. ", u"Jörg Ü"),
+            Sep(u"base|tarvelo| mein Namespace. |Jörg Ü|"));
+  EXPECT_EQ(ComposeSettingsDir(u"base", u" mein Namespace. "),
+            Sep(u"base|tarvelo| mein Namespace. |"));
+  EXPECT_EQ(GlobalIniPath(Sep(u"|inst")), Sep(u"|inst|res|global.ini"));
+  EXPECT_EQ(GlobalIniPath(Sep(u"|inst|")), Sep(u"|inst|res|global.ini"));
+}
+
+TEST(Paths, SplittingAtTheLastSeparator) {
+  EXPECT_EQ(ExtractFilePath(Sep(u"|a|b|c.ps")), Sep(u"|a|b|"));
+  EXPECT_EQ(ExtractFileName(Sep(u"|a|b|c.ps")), u"c.ps");
+  EXPECT_EQ(ExtractFilePath(u"c.ps"), u"");
+  EXPECT_EQ(ExtractFileName(Sep(u"|a|")), u"");
+  EXPECT_EQ(IncludeTrailingPathDelimiter(Sep(u"|a")), Sep(u"|a|"));
+  EXPECT_EQ(IncludeTrailingPathDelimiter(Sep(u"|a|")), Sep(u"|a|"));
+}
+
+TEST(LoginName, At254UnitsWholeBeyondUnknown) {
+  const std::u16string name254(254, u'n');
+  EXPECT_EQ(AcceptLoginName(name254, true), name254);
+  EXPECT_EQ(AcceptLoginName(name254 + u"n", true), u"Unknown");
+  EXPECT_EQ(AcceptLoginName(u"user1", false), u"Unknown");
+  EXPECT_EQ(AcceptLoginName(u"user1", true), u"user1");
+}
+
+TEST(LoginName, ThePlatformDeliversAName) {
+  const auto name = GetLoginName();
+  EXPECT_FALSE(name.empty());
+  EXPECT_NE(name, u"Unknown");
+  EXPECT_LE(name.size(), 254u);
+}
+
+}  // namespace
+}  // namespace tarvelo
