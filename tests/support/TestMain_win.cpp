@@ -1,0 +1,8 @@
+// -municode makes the C runtime start at wmain, which GoogleTest's own main does not provide;
+// a suite that defines its own wmain keeps it (this object is then not linked).
+#include <gtest/gtest.h>
+
+int wmain(int argc, wchar_t** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
