@@ -17,16 +17,21 @@ ShownWindow::ShownWindow(const std::string& caption) : impl_(std::make_unique<Im
 
 ShownWindow::~ShownWindow() = default;
 
-// The window may live for a few milliseconds only: look every millisecond.
+// The window may be on screen for a few milliseconds only. Once it exists (hidden, from its
+// program's start-up on), it is watched without pause; its rectangle is read before its
+// visibility, so that the pair belongs to one moment even when it goes away right after.
 std::optional<WindowRect> ShownWindow::Wait(std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     HWND hwnd = FindWindowW(nullptr, impl_->caption.c_str());
+    if (!hwnd) {
+      Sleep(1);
+      continue;
+    }
     RECT r;
-    if (hwnd && IsWindowVisible(hwnd) && GetWindowRect(hwnd, &r)) {
+    if (GetWindowRect(hwnd, &r) && IsWindowVisible(hwnd)) {
       return WindowRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
-    Sleep(1);
   }
   return std::nullopt;
 }
