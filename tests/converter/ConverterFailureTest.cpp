@@ -39,7 +39,7 @@ TEST(ConverterFailure, UnreadableNamespaceIsReportedAndNothingIsClaimed) {
     EXPECT_EQ(box->text, kNamespaceMessage);
     EXPECT_TRUE(conv.Running()) << "the converter must wait for the box";
 
-    ASSERT_TRUE(ConfirmBox("tarvelo", kProgramWait));
+    ASSERT_TRUE(ConfirmBox(conv, "tarvelo", kProgramWait));
     EXPECT_EQ(conv.WaitExit(kProgramWait), 0);
     EXPECT_EQ(Boxes(inst).size(), 1u);
     EXPECT_EQ(FileNames(inst.spoolDir()), std::set<std::string>{"A.ps"});
@@ -59,7 +59,7 @@ TEST(ConverterFailure, ShutdownSignalLeavesTheOpenBoxToTheUser) {
   EXPECT_FALSE(WaitFor([&] { return !conv.Running(); }, std::chrono::seconds(2)))
       << "the converter ended while its box was open";
 
-  ASSERT_TRUE(ConfirmBox("tarvelo", kProgramWait));
+  ASSERT_TRUE(ConfirmBox(conv, "tarvelo", kProgramWait));
   EXPECT_EQ(conv.WaitExit(kProgramWait), 0);
 }
 
@@ -79,7 +79,7 @@ TEST(ConverterFailure, MissingResFolderShowsErrorBoxThenEnds) {
   EXPECT_FALSE(box->text.empty());
   EXPECT_TRUE(conv.Running()) << "the converter must wait for the box";
 
-  ASSERT_TRUE(ConfirmBox("tarvelo", kProgramWait));
+  ASSERT_TRUE(ConfirmBox(conv, "tarvelo", kProgramWait));
   EXPECT_EQ(conv.WaitExit(kProgramWait), 0);
   EXPECT_EQ(Boxes(inst).size(), 1u);
   EXPECT_EQ(FileNames(inst.spoolDir()), std::set<std::string>{"A.ps"});

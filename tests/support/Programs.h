@@ -70,6 +70,8 @@ class ChildProcess {
   // The exit code once the child has ended within the time-out, else nothing.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
   void Kill();
+  // The child's process id (0 before it was started).
+  long Pid() const;
 
  private:
   struct Impl;
@@ -89,6 +91,10 @@ std::optional<Box> WaitForBox(const Installation& inst, size_t count,
                               std::chrono::milliseconds timeout);
 // Presses OK on the open box captioned caption (as a user would). True when one was found.
 bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout);
+// The same for a box of owner only: tests that run side by side on one display (or one Wine
+// desktop) must not press each other's boxes.
+bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
+                std::chrono::milliseconds timeout);
 
 void SleepMs(int ms);
 

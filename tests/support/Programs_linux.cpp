@@ -32,13 +32,11 @@ UserDirs PrepareUserDirs(const fs::path& root) {
   for (const fs::path& p : {common, config, home}) fs::create_directories(p);
   dirs.commonAppData = common.u16string();
   dirs.appData = config.u16string();
-  // The boxes must be real X windows, so that a test can press their buttons. The programs are
-  // sanitizer builds: leaks of the system libraries that Qt loads are not theirs.
+  // The boxes must be real X windows, so that a test can press their buttons.
   dirs.env = {{"TARVELO_COMMON_APPDATA", common.string()},
               {"XDG_CONFIG_HOME", config.string()},
               {"HOME", home.string()},
-              {"QT_QPA_PLATFORM", "xcb"},
-              {"LSAN_OPTIONS", "suppressions=" TARVELO_SOURCE_DIR "/tests/lsan.supp"}};
+              {"QT_QPA_PLATFORM", "xcb"}};
   return dirs;
 }
 
@@ -118,15 +116,46 @@ std::string RegexLiteral(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> VisibleWindows(const std::string& caption) {
+// pid 0: windows of any program.
+std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
   std::vector<std::string> ids;
-  auto out =
-      Capture({"xdotool", "search", "--onlyvisible", "--name", "^" + RegexLiteral(caption) + "$"},
-              std::chrono::seconds(5));
+  std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
+  if (pid) argv.insert(argv.end(), {"--pid", std::to_string(pid)});
+  argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
+  auto out = Capture(argv, std::chrono::seconds(5));
   if (!out) return ids;
   std::istringstream in(*out);
   for (std::string id; in >> id;) ids.push_back(id);
   return ids;
+}
+
+// Without a window manager nothing has the focus: give it to the box, then press Return, which
+// its default (OK) button takes. Pressed again while the box stays open.
+bool ConfirmBoxOf(long pid, const std::string& caption, std::chrono::milliseconds timeout) {
+  std::string id;
+  if (!WaitFor(
+          [&] {
+            auto ids = VisibleWindows(caption, pid);
+            if (!ids.empty()) id = ids.front();
+            return !id.empty();
+          },
+          timeout)) {
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  auto open = [&] {
+    for (const auto& w : VisibleWindows(caption, pid)) {
+      if (w == id) return true;
+    }
+    return false;
+  };
+  while (open()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Capture({"xdotool", "windowfocus", "--sync", id}, std::chrono::seconds(5));
+    Capture({"xdotool", "key", "Return"}, std::chrono::seconds(5));
+    WaitFor([&] { return !open(); }, std::chrono::seconds(2));
+  }
+  return true;
 }
 
 }  // namespace
@@ -176,6 +205,10 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
   return impl_->code;
 }
 
+long ChildProcess::Pid() const {
+  return impl_ ? impl_->pid : 0;
+}
+
 void ChildProcess::Kill() {
   if (!Running()) return;
   kill(impl_->pid, SIGKILL);
@@ -184,33 +217,13 @@ void ChildProcess::Kill() {
   impl_->code = ExitCodeOf(status);
 }
 
-// Without a window manager nothing has the focus: give it to the box, then press Return, which
-// its default (OK) button takes. Pressed again while the box stays open.
 bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
-  std::string id;
-  if (!WaitFor(
-          [&] {
-            auto ids = VisibleWindows(caption);
-            if (!ids.empty()) id = ids.front();
-            return !id.empty();
-          },
-          timeout)) {
-    return false;
-  }
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  auto open = [&] {
-    for (const auto& w : VisibleWindows(caption)) {
-      if (w == id) return true;
-    }
-    return false;
-  };
-  while (open()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    Capture({"xdotool", "windowfocus", "--sync", id}, std::chrono::seconds(5));
-    Capture({"xdotool", "key", "Return"}, std::chrono::seconds(5));
-    WaitFor([&] { return !open(); }, std::chrono::seconds(2));
-  }
-  return true;
+  return ConfirmBoxOf(0, caption, timeout);
+}
+
+bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
+                std::chrono::milliseconds timeout) {
+  return owner.Pid() != 0 && ConfirmBoxOf(owner.Pid(), caption, timeout);
 }
 
 }  // namespace tarvelo::test

@@ -86,6 +86,7 @@ std::wstring EnvironmentBlock(const Env& env) {
 
 struct BoxSearch {
   std::wstring caption;
+  DWORD pid = 0;  // 0: a box of any program
   HWND found = nullptr;
 };
 
@@ -94,7 +95,10 @@ BOOL CALLBACK FindBox(HWND hwnd, LPARAM lParam) {
   wchar_t cls[16] = {}, text[256] = {};
   GetClassNameW(hwnd, cls, 16);
   GetWindowTextW(hwnd, text, 256);
-  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd) && search->caption == text) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd) && search->caption == text &&
+      (search->pid == 0 || search->pid == pid)) {
     search->found = hwnd;
     return FALSE;
   }
@@ -153,16 +157,22 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
   return static_cast<int>(code);
 }
 
+long ChildProcess::Pid() const {
+  return impl_ ? static_cast<long>(impl_->pi.dwProcessId) : 0;
+}
+
 void ChildProcess::Kill() {
   if (!Running()) return;
   TerminateProcess(impl_->pi.hProcess, 1);
   WaitForSingleObject(impl_->pi.hProcess, 10000);
 }
 
+namespace {
+
 // Presses OK as the user would: the box takes IDOK as the click of its button. Pressed again
 // while the box stays open.
-bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
-  BoxSearch search{Wide(caption)};
+bool ConfirmBoxOf(DWORD pid, const std::string& caption, std::chrono::milliseconds timeout) {
+  BoxSearch search{Wide(caption), pid};
   auto find = [&] {
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
     return search.found != nullptr;
@@ -177,6 +187,17 @@ bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
     WaitFor([&] { return !IsWindow(search.found); }, std::chrono::seconds(2));
   }
   return true;
+}
+
+}  // namespace
+
+bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
+  return ConfirmBoxOf(0, caption, timeout);
+}
+
+bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
+                std::chrono::milliseconds timeout) {
+  return owner.Pid() != 0 && ConfirmBoxOf(static_cast<DWORD>(owner.Pid()), caption, timeout);
 }
 
 }  // namespace tarvelo::test
