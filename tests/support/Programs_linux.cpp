@@ -90,11 +90,14 @@ std::optional<std::string> Capture(std::vector<std::string> argv,
   }
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   std::string out;
+  auto drain = [&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  };
   int status = 0;
   bool ended = WaitFor(
       [&] {
-        char buf[4096];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+        drain();
         return waitpid(pid, &status, WNOHANG) == pid;
       },
       timeout);
@@ -102,6 +105,7 @@ std::optional<std::string> Capture(std::vector<std::string> argv,
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  drain();  // what it wrote just before it ended
   close(fds[0]);
   if (!ended || ExitCodeOf(status) != 0) return std::nullopt;
   return out;
