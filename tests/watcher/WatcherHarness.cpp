@@ -1,0 +1,122 @@
+#include "WatcherHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <system_error>
+
+#include "SpecialFolders.h"
+#include "Text.h"
+
+namespace tarvelo::test {
+
+namespace fs = std::filesystem;
+
+fs::path RecorderProgram() {
+  return ToPath(GetInstallDir() + u"tarvelo_test_recorder" TARVELO_EXE_SUFFIX);
+}
+
+void ReplaceProgram(const fs::path& program, const fs::path& target) {
+  // Removing first (rather than overwriting) never writes into a program that is running.
+  WaitFor(
+      [&] {
+        std::error_code ec;
+        fs::remove(target, ec);
+        return !ec && fs::copy_file(program, target, fs::copy_options::overwrite_existing, ec);
+      },
+      Timing().patience);
+}
+
+void UseRecorder(const Installation& inst) {
+  ReplaceProgram(RecorderProgram(), inst.converter());
+}
+
+std::vector<ConverterStart> Starts(const Installation& inst) {
+  std::vector<ConverterStart> starts;
+  std::istringstream lines(ReadFile(inst.dir() / "starts.log"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    ConverterStart s;
+    std::string cwd;
+    fields >> s.pid >> s.clock;
+    fields.get();
+    std::getline(fields, cwd);
+    if (!cwd.empty() && cwd.back() == '\r') cwd.pop_back();
+    s.workDir = fs::path(std::u8string(cwd.begin(), cwd.end()));
+    starts.push_back(s);
+  }
+  return starts;
+}
+
+size_t StartCount(const Installation& inst) {
+  return Starts(inst).size();
+}
+
+bool WaitForStarts(const Installation& inst, size_t atLeast) {
+  return WaitFor([&] { return StartCount(inst) >= atLeast; }, Timing().patience);
+}
+
+size_t SettledStartCount(const Installation& inst) {
+  size_t count = StartCount(inst);
+  auto stableSince = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - stableSince < Timing().quiet) {
+    SleepMs(50);
+    size_t now = StartCount(inst);
+    if (now != count) {
+      count = now;
+      stableSince = std::chrono::steady_clock::now();
+    }
+  }
+  return count;
+}
+
+bool StartWatcher(ChildProcess& watcher, const Installation& inst,
+                  const std::vector<std::u16string>& args) {
+  return StartWatcher(watcher, inst, args, inst.env());
+}
+
+bool StartWatcher(ChildProcess& watcher, const Installation& inst,
+                  const std::vector<std::u16string>& args, const Env& env) {
+  return watcher.Start(inst.watcher(), args, env, fs::temp_directory_path());
+}
+
+void WriteSpoolFile(const Installation& inst, const std::string& name, const std::string& content) {
+  WriteFile(inst.spoolDir() / name, content);
+}
+
+std::optional<size_t> WaitUntilWatching(const Installation& inst) {
+  return WaitUntilWatching(inst, inst.spoolDir());
+}
+
+std::optional<size_t> WaitUntilWatching(const Installation& inst, const fs::path& spoolDir) {
+  const size_t before = StartCount(inst);
+  const auto end = std::chrono::steady_clock::now() + Timing().patience;
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::is_directory(spoolDir)) WriteFile(spoolDir / "probe.txt", "x");
+    if (WaitFor([&] { return StartCount(inst) > before; }, Timing().probeInterval)) {
+      return SettledStartCount(inst);
+    }
+  }
+  return std::nullopt;
+}
+
+void ShareNamespace(Installation& other, const Installation& owner) {
+  other.WriteGlobalIni("[settings]\r\nnamespace=" + ToUtf8(owner.ns()) + "\r\n");
+}
+
+void ExpectReportAndEnd(const Installation& inst, const std::string& text) {
+  ChildProcess watcher;
+  ASSERT_TRUE(StartWatcher(watcher, inst));
+  auto box = WaitForBox(inst, 1, Timing().patience);
+  ASSERT_TRUE(box) << "no message shown";
+  EXPECT_EQ(box->caption, "tarvelohelper");
+  EXPECT_EQ(box->kind, "info");
+  EXPECT_EQ(box->text, text);
+  EXPECT_TRUE(watcher.Running()) << "ended before the message was confirmed";
+  ASSERT_TRUE(ConfirmBox("tarvelohelper", Timing().patience));
+  EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
+  EXPECT_EQ(Boxes(inst).size(), 1u);
+}
+
+}  // namespace tarvelo::test

@@ -1,0 +1,73 @@
+#pragma once
+// Driving the real watcher in a temporary installation whose converter is replaced by the
+// recorder, a stand-in that logs each start (pid, start time, working folder) to starts.log.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Programs.h"
+
+namespace tarvelo::test {
+
+// How long to wait on this platform: Wine starts processes and delivers change notifications far
+// more slowly than Linux does. (WatcherTiming_linux.cpp / WatcherTiming_win.cpp)
+struct WatcherTiming {
+  std::chrono::milliseconds probeInterval;  // between probe writes while waiting for the watches
+  std::chrono::milliseconds quiet;          // no further start for this long: starts have settled
+  std::chrono::milliseconds nothing;        // fixed wait before asserting that nothing happened
+  std::chrono::milliseconds patience;       // upper bound for anything expected to happen
+};
+const WatcherTiming& Timing();
+
+struct ConverterStart {
+  long pid = 0;
+  long long clock = 0;  // the recorder's start time (monotonic, platform units)
+  std::filesystem::path workDir;
+};
+
+std::filesystem::path RecorderProgram();
+
+// Puts program in place of target (retrying while a running copy of target holds it).
+void ReplaceProgram(const std::filesystem::path& program, const std::filesystem::path& target);
+void UseRecorder(const Installation& inst);
+
+std::vector<ConverterStart> Starts(const Installation& inst);
+size_t StartCount(const Installation& inst);
+bool WaitForStarts(const Installation& inst, size_t atLeast);
+// Waits until no start has been added for Timing().quiet and returns the count.
+size_t SettledStartCount(const Installation& inst);
+
+// Starts the watcher from a folder outside the installation, so that a converter's working folder
+// can only come from the watcher.
+bool StartWatcher(ChildProcess& watcher, const Installation& inst,
+                  const std::vector<std::u16string>& args = {});
+bool StartWatcher(ChildProcess& watcher, const Installation& inst,
+                  const std::vector<std::u16string>& args, const Env& env);
+
+// Writes (creates or rewrites, then closes) a file directly in the spool folder.
+void WriteSpoolFile(const Installation& inst, const std::string& name,
+                    const std::string& content = "x");
+
+// The spool watch is armed last but one and the shutdown watch right after it, both before the
+// first event is handled: so the first converter start that a probe write causes (counted from the
+// call) shows that both are armed. Writes probe.txt into spoolDir until then; returns the settled
+// count of starts of inst's converter, or nothing.
+std::optional<size_t> WaitUntilWatching(const Installation& inst);
+std::optional<size_t> WaitUntilWatching(const Installation& inst,
+                                        const std::filesystem::path& spoolDir);
+
+// A second installation of owner's namespace (its own converter and starts.log). Started with
+// owner.env(), its watcher also shares owner's spool folder and guard.
+void ShareNamespace(Installation& other, const Installation& owner);
+
+inline constexpr char kSpoolFolderError[] =
+    "korbhelper.exe: Das Spoolvane-PS-Verzeichnis existiert nicht.";
+
+// Starts the watcher and expects it to show text in a box captioned with its title, to keep
+// running until the box is confirmed, then to end with 0.
+void ExpectReportAndEnd(const Installation& inst, const std::string& text);
+
+}  // namespace tarvelo::test

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "WatcherHarness.h"
+
+namespace tarvelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kIniError[] =
+    "tarvelohelper.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
+
+// The spool folder without its trailing separator.
+fs::path SpoolFolder(const Installation& inst) {
+  return inst.spoolDir().parent_path();
+}
+
+struct BrokenIni {
+  const char* name;
+  std::optional<std::string> content;  // none: no res/global.ini at all
+};
+void PrintTo(const BrokenIni& ini, std::ostream* os) {
+  *os << ini.name;
+}
+
+class WatcherNamespaceMissing : public testing::TestWithParam<BrokenIni> {};
+
+TEST_P(WatcherNamespaceMissing, IsReportedAndNothingIsCreated) {
+  Installation inst;
+  if (GetParam().content) {
+    inst.WriteGlobalIni(*GetParam().content);
+  } else {
+    inst.RemoveGlobalIni();
+  }
+  ExpectReportAndEnd(inst, kIniError);
+  // With an empty namespace the spool folder would be <common>/tarvelo/<user>.
+  const fs::path tarveloRoot = SpoolFolder(inst).parent_path().parent_path();
+  EXPECT_FALSE(fs::exists(tarveloRoot / SpoolFolder(inst).filename()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, WatcherNamespaceMissing,
+                         testing::Values(BrokenIni{"NoFile", std::nullopt},
+                                         BrokenIni{"EmptyValue", "[settings]\r\nnamespace=\r\n"},
+                                         BrokenIni{"NoKey", "[settings]\r\nother=standard\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
+  Installation inst;
+  const fs::path level = SpoolFolder(inst).parent_path();  // <common>/tarvelo/<namespace>
+  fs::create_directories(level.parent_path());
+  WriteFile(level, "not a folder");
+  ExpectReportAndEnd(inst, kSpoolFolderError);
+  std::error_code ec;
+  fs::remove(level, ec);
+}
+
+}  // namespace
+}  // namespace tarvelo::test

@@ -1,0 +1,16 @@
+# The stand-in converter of the watcher tests (and of scripts/bench-watcher.sh). It lies beside the
+# suite binary, where the tests find it through GetInstallDir().
+add_executable(tarvelo_test_recorder
+               "${CMAKE_CURRENT_LIST_DIR}/recorder/Recorder_${TARVELO_PLATFORM}.cpp")
+if(WIN32)
+  # A GUI program, like the converter it stands in for: no console window pops up.
+  target_link_options(tarvelo_test_recorder PRIVATE -mwindows)
+endif()
+add_dependencies(${target} tarvelo_test_recorder)
+target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
+
+# The driver of scripts/bench-watcher.sh (not a test): writes jobs into a running watcher's spool
+# folder and measures it.
+if(TARVELO_PLATFORM STREQUAL "linux")
+  add_executable(tarvelo_bench_watcher "${CMAKE_CURRENT_LIST_DIR}/bench/BenchWatcher_linux.cpp")
+endif()

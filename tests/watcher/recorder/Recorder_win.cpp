@@ -1,0 +1,52 @@
+// Stand-in converter: appends "<pid> <performance counter> <working folder>" as one line to
+// starts.log beside its own executable, then ends.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& s) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr,
+                        nullptr);
+  }
+  return out;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+
+  wchar_t exe[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 1;
+  std::wstring log(exe, n);
+  log.erase(log.find_last_of(L"\\/") + 1);
+  log += L"starts.log";
+
+  wchar_t cwd[MAX_PATH];
+  DWORD c = GetCurrentDirectoryW(MAX_PATH, cwd);
+  const std::string line = std::to_string(GetCurrentProcessId()) + " " +
+                           std::to_string(now.QuadPart) + " " +
+                           Utf8(std::wstring(cwd, c < MAX_PATH ? c : 0)) + "\n";
+
+  // Recorders started together compete for the file: retry a sharing conflict for a while.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 100 && h == INVALID_HANDLE_VALUE; ++i) {
+    h = CreateFileW(log.c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Sleep(20);
+  }
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  BOOL ok = WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == line.size() ? 0 : 1;
+}
