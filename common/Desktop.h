@@ -67,6 +67,10 @@ class TApplication {
   void Guard(const std::function<void()>& fn);
   void ShowException(const std::u16string& message);
 
+  // Backend helpers: OnActivate through Guard; OnDestroy of every form (last first), then delete.
+  void RaiseActivation(TForm* form);
+  void DestroyForms();
+
  private:
   TApplication() = default;
   void AdoptForm(std::unique_ptr<TForm> form);

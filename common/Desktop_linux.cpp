@@ -87,11 +87,6 @@ void ShowBox(QMessageBox::Icon icon, const char* kind, const std::u16string& tex
 
 }  // namespace
 
-TApplication& TApplication::Instance() {
-  static TApplication instance;
-  return instance;
-}
-
 void TApplication::Initialize() {
   if (QApplication::instance()) return;
   TakeProgramName();
@@ -99,10 +94,6 @@ void TApplication::Initialize() {
   static QApplication* app = new QApplication(appArgc, appArgv);
   // Closing a box must never end anything; only Terminate() does.
   app->setQuitOnLastWindowClosed(false);
-}
-
-void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
-  forms_.push_back(std::move(form));
 }
 
 void TApplication::Run() {
@@ -118,24 +109,13 @@ void TApplication::Run() {
       // a converter started in the background still has to do its job. Posted to the window, so
       // that it is dropped with the form if the loop ends before it came.
       QMetaObject::invokeMethod(
-          mainForm->impl().window,
-          [this, mainForm] {
-            Guard([mainForm] {
-              if (mainForm->OnActivate) mainForm->OnActivate(mainForm);
-            });
-          },
+          mainForm->impl().window, [this, mainForm] { RaiseActivation(mainForm); },
           Qt::QueuedConnection);
     }
     if (!terminated_) loop.exec();
     mainLoop = nullptr;
   }
-  while (!forms_.empty()) {
-    TForm* form = forms_.back().get();
-    Guard([form] {
-      if (form->OnDestroy) form->OnDestroy(form);
-    });
-    forms_.pop_back();
-  }
+  DestroyForms();
 }
 
 void TApplication::Terminate() {
@@ -150,16 +130,6 @@ void TApplication::ProcessMessages() {
   for (int pass = 0; pass < 1000; ++pass) {
     QCoreApplication::sendPostedEvents();
     if (!dispatcher->processEvents(QEventLoop::AllEvents)) break;
-  }
-}
-
-void TApplication::Guard(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    ShowException(e.Message());
-  } catch (const std::exception& e) {
-    ShowException(FromUtf8(e.what()));
   }
 }
 

@@ -82,9 +82,7 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case kMsgActivate: {
       auto* form = reinterpret_cast<TForm*>(lParam);
-      Application().Guard([form] {
-        if (form->OnActivate) form->OnActivate(form);
-      });
+      Application().RaiseActivation(form);
       return 0;
     }
     case kMsgRun:
@@ -150,17 +148,8 @@ void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
 }  // namespace
 }  // namespace win
 
-TApplication& TApplication::Instance() {
-  static TApplication app;
-  return app;
-}
-
 void TApplication::Initialize() {
   win::EnsureDesktop();
-}
-
-void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
-  forms_.push_back(std::move(form));
 }
 
 void TApplication::Run() {
@@ -181,13 +170,7 @@ void TApplication::Run() {
     DispatchMessageW(&msg);
   }
   terminated_ = true;
-  while (!forms_.empty()) {
-    TForm* form = forms_.back().get();
-    Guard([form] {
-      if (form->OnDestroy) form->OnDestroy(form);
-    });
-    forms_.pop_back();
-  }
+  DestroyForms();
 }
 
 void TApplication::Terminate() {
@@ -205,16 +188,6 @@ void TApplication::ProcessMessages() {
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-  }
-}
-
-void TApplication::Guard(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    ShowException(e.Message());
-  } catch (const std::exception& e) {
-    ShowException(FromUtf8(e.what()));
   }
 }
 
