@@ -51,10 +51,10 @@ bool StartWatcher(ChildProcess& watcher, const Installation& inst,
 void WriteSpoolFile(const Installation& inst, const std::string& name,
                     const std::string& content = "x");
 
-// The spool watch is armed last but one and the shutdown watch right after it, both before the
-// first event is handled: so the first converter start that a probe write causes (counted from the
-// call) shows that both are armed. Writes probe.txt into spoolDir until then; returns the settled
-// count of starts of inst's converter, or nothing.
+// The watcher arms both watches while it starts up, before it can handle any event: so the first
+// converter start that a probe write causes (counted from the call) shows that both are armed.
+// Writes probe.txt into spoolDir until then; returns the settled count of starts of inst's
+// converter, or nothing.
 std::optional<size_t> WaitUntilWatching(const Installation& inst);
 std::optional<size_t> WaitUntilWatching(const Installation& inst,
                                         const std::filesystem::path& spoolDir);
