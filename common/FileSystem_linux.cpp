@@ -65,10 +65,10 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
     if (mkdir(level.c_str(), 0777) == 0) chmod(level.c_str(), 01777);
   }
   mkdir(dir.c_str(), 0700);
-  // Only a real folder of the user's own that nobody else can reach may take the user's jobs.
+  // Only a real folder of the user's own may take the user's jobs; how open the user keeps an
+  // existing one is the user's choice.
   struct stat st {};
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-         (st.st_mode & 077) == 0;
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
 bool RenameFile(const std::u16string& from, const std::u16string& to) {

@@ -2,7 +2,7 @@
 
 #include "FileSystem.h"
 #include "Process.h"
-#include "Programs.h"
+#include "ProgramNames.h"
 #include "Settings.h"
 #include "SpecialFolders.h"
 

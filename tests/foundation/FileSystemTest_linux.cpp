@@ -39,7 +39,7 @@ TEST(SpoolDirectory, SharedLevelsStickyAndOpenUserLevelPrivate) {
   EXPECT_TRUE(ForceSpoolDirectory(spool));  // a second start finds it as it should be
 }
 
-TEST(SpoolDirectory, UserFolderThatIsNotPrivatelyOwnedIsRefused) {
+TEST(SpoolDirectory, UserFolderNotOwnedByTheUserIsRefused) {
   TempDir root;
   const auto base = root.path();
   std::filesystem::create_directory(base / "foreign");
@@ -55,7 +55,8 @@ TEST(SpoolDirectory, UserFolderThatIsNotPrivatelyOwnedIsRefused) {
     ASSERT_EQ(chown((base / "foreign").c_str(), 65534, 65534), 0);
     EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"foreign/"));
   }
-  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"open/"));
+  EXPECT_TRUE(ForceSpoolDirectory(root.dir() + u"open/"));  // the user's own, kept as it is
+  EXPECT_EQ(ModeOf(base / "open"), 0750u);
   EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"link/"));
   EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"file/"));
   EXPECT_TRUE(ForceSpoolDirectory(root.dir() + u"target/"));

@@ -1,4 +1,4 @@
-#include "Programs.h"
+#include "ProgramNames.h"
 
 namespace tarvelo {
 
