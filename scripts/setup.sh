@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config clang-format
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libx11-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 wine
   googletest libgtest-dev
