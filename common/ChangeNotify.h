@@ -27,7 +27,8 @@ class TChangeNotify : public TObject {
   TChangeNotify& operator=(const TChangeNotify&) = delete;
 
   TChangeNotifyEvent OnChangeNotify;
-  void SetDirectory(const std::u16string& dir);
+  // Takes effect at the next arming.
+  void SetDirectory(const std::u16string& dir) { directory_ = dir; }
   const std::u16string& Directory() const { return directory_; }
   void SetAction(TChangeAction action) { action_ = action; }
   TChangeAction Action() const { return action_; }

@@ -76,11 +76,6 @@ TChangeNotify::~TChangeNotify() {
   impl_->Stop();
 }
 
-// Takes effect at the next arming, as the watch item's folder does.
-void TChangeNotify::SetDirectory(const std::u16string& dir) {
-  directory_ = dir;
-}
-
 bool TChangeNotify::Active() const {
   return impl_->fd >= 0;
 }

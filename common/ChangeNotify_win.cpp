@@ -90,10 +90,6 @@ TChangeNotify::~TChangeNotify() {
   impl_->Stop();
 }
 
-void TChangeNotify::SetDirectory(const std::u16string& dir) {
-  directory_ = dir;
-}
-
 bool TChangeNotify::Active() const {
   return impl_->thread != nullptr;
 }
