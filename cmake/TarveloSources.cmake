@@ -1,5 +1,21 @@
-# Collects the sources of a folder for this platform: portable *.cpp, plus *_win.cpp or *_linux.cpp.
-# Platform choice is made here, never by #ifdef inside a file.
+# Makes the build of a layer library fail when one of its files includes a header of a layer it
+# may not use: each layer includes only its own folder and the layers below it.
+function(tarvelo_check_layer target layer)
+  set(allowed ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB files CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${layer}-includes.checked")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" -DLAYER=${layer} "-DALLOWED=${allowed}" "-DFOLDER=${dir}"
+            "-DSTAMP=${stamp}" -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
+    DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
+    COMMENT "Checking the includes of layer ${layer}" VERBATIM)
+  add_custom_target(${target}_layer_check DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_layer_check)
+endfunction()
+
+# Collects the sources of a test folder for this platform: portable *.cpp, plus *_win.cpp or
+# *_linux.cpp.
 function(tarvelo_platform_sources out dir)
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(result "")

@@ -1,8 +1,8 @@
 #include "FileSearch.h"
 
-#include "DirEnum.h"
-#include "Paths.h"
-#include "Text.h"
+#include "core/Paths.h"
+#include "core/Text.h"
+#include "system/DirEnum.h"
 
 namespace tarvelo {
 

@@ -1,9 +1,10 @@
 #include "TarveloMain.h"
 
-#include "FileSystem.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "SpecialFolders.h"
+#include "core/Paths.h"
+#include "desktop/Screen.h"
+#include "system/FileSystem.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 

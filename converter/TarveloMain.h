@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "ChangeNotify.h"
-#include "Desktop.h"
 #include "FileSearch.h"
+#include "desktop/Application.h"
+#include "desktop/Button.h"
+#include "desktop/ChangeNotify.h"
 
 namespace tarvelo {
 

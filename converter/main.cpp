@@ -1,6 +1,6 @@
-#include "Desktop.h"
-#include "ProgramMain.h"
 #include "TarveloMain.h"
+#include "desktop/Application.h"
+#include "desktop/ProgramMain.h"
 
 using namespace tarvelo;
 

@@ -1,10 +1,10 @@
 #include "TarveloHelperMain.h"
 
-#include "FileSystem.h"
-#include "Process.h"
-#include "ProgramNames.h"
-#include "Settings.h"
-#include "SpecialFolders.h"
+#include "system/ChildProcess.h"
+#include "system/FileSystem.h"
+#include "system/ProgramNames.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 

@@ -3,8 +3,8 @@
 // converter per spool event.
 #include <string>
 
-#include "ChangeNotify.h"
-#include "Desktop.h"
+#include "desktop/Application.h"
+#include "desktop/ChangeNotify.h"
 
 namespace tarvelo {
 

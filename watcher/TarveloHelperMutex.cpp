@@ -1,7 +1,7 @@
 #include "TarveloHelperMutex.h"
 
-#include "Settings.h"
-#include "SpecialFolders.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TarveloHelperMutex.h"
-#include "Text.h"
+#include "core/Text.h"
 
 // The named mutex is an flock on a file of the user's own: per user (like a Windows session
 // object), released by the kernel when the process dies, and out of reach of other users.

@@ -1,7 +1,7 @@
-#include "Desktop.h"
-#include "ProgramMain.h"
 #include "TarveloHelperMain.h"
 #include "TarveloHelperMutex.h"
+#include "desktop/Application.h"
+#include "desktop/ProgramMain.h"
 
 using namespace tarvelo;
 

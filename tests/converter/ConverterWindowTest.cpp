@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "ConverterRun.h"
-#include "Desktop.h"
 #include "ShownWindow.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Programs.h"
 #include "ShownWindow.h"
-#include "Text.h"
+#include "core/Text.h"
 
 namespace tarvelo::test {
 

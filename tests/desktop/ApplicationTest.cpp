@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
-#include "Errors.h"
-#include "Text.h"
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo {
 namespace {

@@ -9,11 +9,15 @@
 #include <memory>
 #include <thread>
 
-#include "ChangeNotify.h"
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
-#include "Errors.h"
 #include "TestSupport.h"
+#include "core/Errors.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/ChangeNotify.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo {
 namespace {

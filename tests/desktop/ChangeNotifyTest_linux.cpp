@@ -9,10 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "ChangeNotify.h"
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
 #include "TestSupport.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/ChangeNotify.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo {
 namespace {

@@ -4,9 +4,13 @@
 #include <fstream>
 #include <thread>
 
-#include "Desktop.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "core/Text.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo::test {
 
@@ -16,7 +20,7 @@ void UseApplication() {
     return true;
   }();
   (void)initialised;
-  Application().ResetForTests();
+  detail::ApplicationAccess::ResetForTests();
   Application().SetTitle(FromUtf8(kTestTitle));
 }
 

@@ -10,9 +10,13 @@
 #include <QScreen>
 #include <functional>
 
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
-#include "Desktop_linux.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/QtDesktop_p.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo {
 namespace {
@@ -23,7 +27,7 @@ TEST(QtForm, IsAFramelessTopLevelWindowWithItsClientAreaInside) {
   form.SetCaption(u"Erzeuge PDF-Datei");
   form.SetClientHeight(30);
   form.SetClientWidth(194);
-  const TForm::Impl& impl = form.impl();
+  const TForm::Impl& impl = detail::FormAccess::Of(form);
 
   EXPECT_TRUE(impl.window->isWindow());
   EXPECT_TRUE(impl.window->windowFlags() & Qt::FramelessWindowHint);
@@ -44,8 +48,8 @@ TEST(QtForm, StayOnTopKeepsPlaceAndVisibility) {
   form.Show();
   form.SetStayOnTop(true);
   test::PumpFor(50);
-  EXPECT_TRUE(form.impl().window->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(form.impl().window->windowType(), Qt::Window);
+  EXPECT_TRUE(detail::FormAccess::Of(form).window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(detail::FormAccess::Of(form).window->windowType(), Qt::Window);
   EXPECT_TRUE(form.Visible());
   EXPECT_EQ(form.Left(), 300);
   EXPECT_EQ(form.Top(), ScreenHeight() + 500);
@@ -56,7 +60,7 @@ TEST(QtForm, ApplicationIconIsEmbedded) {
   test::UseApplication();
   TForm form;
   form.AssignApplicationIcon();
-  EXPECT_FALSE(form.impl().window->windowIcon().isNull());
+  EXPECT_FALSE(detail::FormAccess::Of(form).window->windowIcon().isNull());
   EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 

@@ -1,8 +1,12 @@
 // The form's frame arithmetic and placement, and the button on it.
 #include <gtest/gtest.h>
 
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo {
 namespace {

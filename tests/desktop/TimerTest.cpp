@@ -3,8 +3,12 @@
 
 #include <chrono>
 
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
 
 namespace tarvelo {
 namespace {

@@ -8,10 +8,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "Desktop.h"
 #include "DesktopTestSupport.h"
-#include "Desktop_win.h"
-#include "Errors.h"
+#include "core/Errors.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Button.h"
+#include "desktop/Screen.h"
+#include "desktop/Timer.h"
+#include "desktop/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace {
@@ -128,7 +132,7 @@ TEST(WindowsWine, FrameIsOursAndControlsStartInsideIt) {
   form.SetClientWidth(194);
   form.SetStayOnTop(true);
   form.Show();
-  const HWND frame = form.impl().frame;
+  const HWND frame = detail::FormAccess::Of(form).frame;
   EXPECT_EQ(TextOf(frame), L"Erzeuge PDF-Datei");  // what the task-bar button shows
   const LONG_PTR ex = GetWindowLongPtrW(frame, GWL_EXSTYLE);
   EXPECT_TRUE(ex & WS_EX_APPWINDOW);
@@ -140,7 +144,7 @@ TEST(WindowsWine, FrameIsOursAndControlsStartInsideIt) {
     form.SetClientHeight(height);
     RECT outer, client;
     GetWindowRect(frame, &outer);
-    GetWindowRect(form.impl().client, &client);
+    GetWindowRect(detail::FormAccess::Of(form).client, &client);
     EXPECT_EQ(client.left - outer.left, 3);
     EXPECT_EQ(client.top - outer.top, 26);
     EXPECT_EQ(client.right - client.left, 194);
@@ -160,7 +164,7 @@ TEST(WindowsWine, UsersClickOnAButtonRunsItsHandler) {
   };
   button.SetBounds(8, 3, 170, 25);
   button.SetVisible(true);
-  HWND hwnd = FindWindowExW(form.impl().client, nullptr, L"BUTTON", nullptr);
+  HWND hwnd = FindWindowExW(detail::FormAccess::Of(form).client, nullptr, L"BUTTON", nullptr);
   ASSERT_NE(hwnd, nullptr);
   SendMessageW(hwnd, BM_CLICK, 0, 0);
   test::PumpFor(50);

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "FileSystem.h"
 #include "FoundationSupport.h"
 #include "TestSupport.h"
+#include "system/FileSystem.h"
 
 namespace tarvelo {
 namespace {

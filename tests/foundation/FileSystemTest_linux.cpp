@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "FileSystem.h"
 #include "TestSupport.h"
+#include "system/FileSystem.h"
 
 namespace tarvelo {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "FileSearch.h"
 #include "FoundationSupport.h"
-#include "Paths.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "core/Paths.h"
+#include "core/Text.h"
 
 namespace tarvelo {
 

@@ -1,6 +1,6 @@
 #include "FoundationSupport.h"
 
-#include "Paths.h"
+#include "core/Paths.h"
 
 namespace tarvelo::test {
 

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <vector>
 
-#include "Errors.h"
-#include "IniFile.h"
 #include "TestSupport.h"
+#include "core/Errors.h"
+#include "system/IniFile.h"
 
 namespace tarvelo {
 namespace {

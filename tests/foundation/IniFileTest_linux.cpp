@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "Errors.h"
-#include "IniFile.h"
 #include "TestSupport.h"
+#include "core/Errors.h"
+#include "system/IniFile.h"
 
 namespace tarvelo {
 namespace {

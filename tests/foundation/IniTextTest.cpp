@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "IniText.h"
+#include "core/IniText.h"
 
 namespace tarvelo {
 namespace {

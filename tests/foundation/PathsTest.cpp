@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FoundationSupport.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "SpecialFolders.h"
+#include "core/Paths.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 namespace {

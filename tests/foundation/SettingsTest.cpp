@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "Settings.h"
 #include "TestSupport.h"
+#include "system/Settings.h"
 
 namespace tarvelo {
 namespace {

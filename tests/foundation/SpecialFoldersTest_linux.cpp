@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "FileSystem.h"
-#include "Settings.h"
-#include "SpecialFolders.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "core/Text.h"
+#include "system/FileSystem.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 namespace {

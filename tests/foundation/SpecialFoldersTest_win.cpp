@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "FileSystem.h"
-#include "Paths.h"
-#include "SpecialFolders.h"
+#include "core/Paths.h"
+#include "system/FileSystem.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "Errors.h"
-#include "Text.h"
+#include "core/Errors.h"
+#include "core/Text.h"
 
 namespace tarvelo {
 namespace {

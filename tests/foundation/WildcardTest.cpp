@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FileSearch.h"
-#include "Text.h"
+#include "core/Text.h"
 
 namespace tarvelo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "LockFolder.h"
 #include "TarveloHelperMutex.h"
-#include "Text.h"
+#include "core/Text.h"
 
 namespace tarvelo::test {
 namespace {

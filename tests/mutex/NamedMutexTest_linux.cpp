@@ -13,7 +13,7 @@
 #include "LockFolder.h"
 #include "TarveloHelperMutex.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "core/Text.h"
 
 namespace fs = std::filesystem;
 

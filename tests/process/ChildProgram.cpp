@@ -1,6 +1,6 @@
 #include "ChildProgram.h"
 
-#include "SpecialFolders.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo::test {
 

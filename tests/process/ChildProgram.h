@@ -3,8 +3,10 @@
 // how often the application handled its events.
 #include <string>
 
-#include "Desktop.h"
-#include "Process.h"
+#include "desktop/Application.h"
+#include "desktop/RunAndWait.h"
+#include "desktop/Timer.h"
+#include "system/ChildProcess.h"
 
 namespace tarvelo::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Process.h"
+#include "core/CommandLine.h"
 
 namespace tarvelo {
 namespace {

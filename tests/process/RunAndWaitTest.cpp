@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ChildProgram.h"
-#include "Process.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "core/Text.h"
+#include "desktop/RunAndWait.h"
 
 namespace tarvelo::test {
 namespace {

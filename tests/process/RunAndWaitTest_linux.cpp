@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ChildProgram.h"
-#include "Process.h"
 #include "TestSupport.h"
+#include "desktop/RunAndWait.h"
 
 namespace tarvelo::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "ChildProgram.h"
-#include "Process.h"
 #include "TestSupport.h"
+#include "system/ChildProcess.h"
 
 namespace tarvelo::test {
 namespace {

@@ -8,7 +8,7 @@ target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTA
 
 add_executable(tarvelo_bench_runner "${CMAKE_CURRENT_LIST_DIR}/bench/BenchRunner.cpp"
                $<TARGET_OBJECTS:tarvelo_entry>)
-target_link_libraries(tarvelo_bench_runner PRIVATE tarvelo_common)
+target_link_libraries(tarvelo_bench_runner PRIVATE tarvelo_desktop)
 target_compile_definitions(tarvelo_bench_runner PRIVATE
   TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 add_dependencies(tarvelo_bench_runner tarvelo_test_child)

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "ProgramsPlatform.h"
-#include "Settings.h"
-#include "SpecialFolders.h"
-#include "Text.h"
+#include "core/Text.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo::test {
 namespace fs = std::filesystem;

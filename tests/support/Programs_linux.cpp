@@ -10,7 +10,7 @@
 
 #include "Programs.h"
 #include "ProgramsPlatform.h"
-#include "Text.h"
+#include "core/Text.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 
 #include "Programs.h"
 #include "ProgramsPlatform.h"
-#include "SpecialFolders.h"
-#include "Text.h"
+#include "core/Text.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo::test {
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "SpecialFolders.h"
-#include "Text.h"
+#include "core/Text.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo::test {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Desktop.h"
-#include "Process.h"
-#include "ProgramMain.h"
-#include "SpecialFolders.h"
+#include "desktop/Application.h"
+#include "desktop/ProgramMain.h"
+#include "desktop/RunAndWait.h"
+#include "system/SpecialFolders.h"
 
 using namespace tarvelo;
 

@@ -1,0 +1,55 @@
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+
+#include "core/Errors.h"
+#include "core/Text.h"
+
+// The parts of the application object that both backends share.
+namespace tarvelo {
+
+TApplication& TApplication::Instance() {
+  static TApplication app;
+  return app;
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  forms_.push_back(std::move(form));
+}
+
+void TApplication::Guard(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    ShowException(e.Message());
+  } catch (const std::exception& e) {
+    ShowException(FromUtf8(e.what()));
+  }
+}
+
+namespace detail {
+
+void ApplicationAccess::RaiseActivation(TForm* form) {
+  Application().Guard([form] {
+    if (form->OnActivate) form->OnActivate(form);
+  });
+}
+
+void ApplicationAccess::DestroyForms() {
+  TApplication& app = Application();
+  while (!app.forms_.empty()) {
+    TForm* form = app.forms_.back().get();
+    app.Guard([form] {
+      if (form->OnDestroy) form->OnDestroy(form);
+    });
+    app.forms_.pop_back();
+  }
+}
+
+void ApplicationAccess::ResetForTests() {
+  Application().terminated_ = false;
+  Application().showMainForm_ = true;
+}
+
+}  // namespace detail
+
+}  // namespace tarvelo

@@ -1,0 +1,164 @@
+// The application object, message boxes and screen metrics over Qt 6 Widgets.
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/QtDesktop_p.h"
+#include "desktop/Screen.h"
+
+namespace tarvelo {
+namespace {
+
+// The loop of Run(); Terminate() ends this loop only, never a nested modal loop.
+QEventLoop* mainLoop = nullptr;
+
+// Qt keeps pointers to argc/argv for the application's whole life.
+int appArgc = 1;
+char appName[PATH_MAX] = "tarvelo";
+char* appArgv[] = {appName, nullptr};
+
+void TakeProgramName() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return;
+  path[n] = '\0';
+  const char* slash = strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  if (*base) snprintf(appName, sizeof(appName), "%s", base);
+}
+
+// Test hook: integration tests drive the real programs and need to see which boxes appeared.
+void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
+  const char* logPath = std::getenv("TARVELO_BOX_LOG");
+  if (!logPath || !*logPath) return;
+  std::string line = ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n";
+  int fd = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t w = write(fd, p, left);
+    if (w <= 0) break;
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  close(fd);
+}
+
+// QMessageBox settles its size only while being shown, so it is centred then.
+class CenteredBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->geometry();
+      const QSize outer = frameGeometry().size();
+      move(area.x() + (area.width() - outer.width()) / 2,
+           area.y() + (area.height() - outer.height()) / 2);
+    }
+  }
+};
+
+void ShowBox(QMessageBox::Icon icon, const char* kind, const std::u16string& text) {
+  if (!QApplication::instance()) return;
+  const std::u16string& caption = Application().Title();
+  CenteredBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  LogBox(caption, kind, text);
+  box.exec();
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+  if (QApplication::instance()) return;
+  TakeProgramName();
+  // Kept for the whole process; the forms and boxes need it until the very end.
+  static QApplication* app = new QApplication(appArgc, appArgv);
+  // Closing a box must never end anything; only Terminate() does.
+  app->setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Run() {
+  if (!terminated_) {
+    QEventLoop loop;
+    mainLoop = &loop;
+    TForm* mainForm = MainForm();
+    if (showMainForm_ && mainForm) {
+      mainForm->Show();
+      detail::FormAccess::Of(*mainForm).window->raise();
+      detail::FormAccess::Of(*mainForm).window->activateWindow();
+      // The first activation must come whether or not a window manager hands over the focus:
+      // a converter started in the background still has to do its job. Posted to the window, so
+      // that it is dropped with the form if the loop ends before it came.
+      QMetaObject::invokeMethod(
+          detail::FormAccess::Of(*mainForm).window,
+          [mainForm] { detail::ApplicationAccess::RaiseActivation(mainForm); },
+          Qt::QueuedConnection);
+    }
+    if (!terminated_) loop.exec();
+    mainLoop = nullptr;
+  }
+  detail::ApplicationAccess::DestroyForms();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (mainLoop) mainLoop->exit(0);
+}
+
+void TApplication::ProcessMessages() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  // A bound keeps a zero-interval timer from holding us here forever.
+  for (int pass = 0; pass < 1000; ++pass) {
+    QCoreApplication::sendPostedEvents();
+    if (!dispatcher->processEvents(QEventLoop::AllEvents)) break;
+  }
+}
+
+void TApplication::ShowException(const std::u16string& message) {
+  ShowBox(QMessageBox::Critical, "error", message);
+}
+
+void ShowMessage(const std::u16string& text) {
+  ShowBox(QMessageBox::NoIcon, "info", text);
+}
+
+int ScreenWidth() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 0;
+}
+
+int ScreenHeight() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+TRect WorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  QRect r = screen->availableGeometry();
+  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,210 @@
+// Win32 application object: our hidden window, the message loop, the error handler and the boxes.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <map>
+
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Screen.h"
+#include "desktop/Win32Desktop_p.h"
+
+namespace tarvelo {
+namespace win {
+namespace {
+
+// Private messages of our hidden window.
+constexpr UINT kMsgWake = WM_APP + 1;      // only makes GetMessage return
+constexpr UINT kMsgActivate = WM_APP + 2;  // lParam: the form to activate
+constexpr UINT kMsgRun = WM_APP + 3;       // lParam: const std::function<void()>*
+
+HWND g_internal = nullptr;
+
+LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+}  // namespace
+
+// Timer ticks are dispatched to the timers' own code (Controls_win.cpp).
+void TimerTick(UINT_PTR id);
+
+void RegisterFormClasses();
+
+void EnsureDesktop() {
+  if (g_internal) return;
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&icc);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = InternalProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TarveloInternal";
+  RegisterClassExW(&wc);
+  RegisterFormClasses();
+  g_internal = CreateWindowExW(0, L"TarveloInternal", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+}
+
+HWND InternalWindow() {
+  EnsureDesktop();
+  return g_internal;
+}
+
+void RunOnMainThread(const std::function<void()>& fn) {
+  SendMessageW(InternalWindow(), kMsgRun, 0, reinterpret_cast<LPARAM>(&fn));
+}
+
+HFONT FormFont() {
+  static HFONT font =
+      CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  return font;
+}
+
+namespace {
+
+LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_TIMER:
+      TimerTick(wParam);
+      return 0;
+    case kMsgWake:
+      return 0;
+    case kMsgActivate: {
+      auto* form = reinterpret_cast<TForm*>(lParam);
+      detail::ApplicationAccess::RaiseActivation(form);
+      return 0;
+    }
+    case kMsgRun:
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Appends "<caption>\t<kind>\t<text>" to the file named by TARVELO_BOX_LOG, so that tests can see
+// which boxes a program showed.
+void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
+  const wchar_t* path = _wgetenv(L"TARVELO_BOX_LOG");
+  if (!path || !*path) return;
+  FILE* f = _wfopen(path, L"ab");
+  if (!f) return;
+  std::string line = ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n";
+  fwrite(line.data(), 1, line.size(), f);
+  fclose(f);
+}
+
+// Moves the box about to be shown to the middle of the primary screen, whatever its owner is:
+// the converter's window may be parked below the screen.
+HHOOK g_centreHook = nullptr;
+
+LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    auto box = reinterpret_cast<HWND>(wParam);
+    wchar_t cls[16] = {};
+    GetClassNameW(box, cls, 16);
+    if (wcscmp(cls, L"#32770") == 0) {
+      RECT r;
+      GetWindowRect(box, &r);
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      SetWindowPos(box, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                   (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      UnhookWindowsHookEx(g_centreHook);
+      g_centreHook = nullptr;
+      return 0;
+    }
+  }
+  return CallNextHookEx(g_centreHook, code, wParam, lParam);
+}
+
+void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
+  const std::u16string& caption = Application().Title();
+  LogBox(caption, kind, text);
+  // Owned by the main form while it is shown; an unshown form (the watcher's) would hide the box
+  // from the task bar, so then the box stands alone.
+  TForm* main = Application().MainForm();
+  HWND owner = main && IsWindowVisible(detail::FormAccess::Of(*main).frame)
+                   ? detail::FormAccess::Of(*main).frame
+                   : nullptr;
+  UINT flags = MB_OK | icon | (owner ? 0 : MB_TASKMODAL);
+  if (g_centreHook) UnhookWindowsHookEx(g_centreHook);
+  g_centreHook = SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, GetCurrentThreadId());
+  MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+  if (g_centreHook) {
+    UnhookWindowsHookEx(g_centreHook);
+    g_centreHook = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace win
+
+void TApplication::Initialize() {
+  win::EnsureDesktop();
+}
+
+void TApplication::Run() {
+  win::EnsureDesktop();
+  TForm* main = MainForm();
+  if (!terminated_ && main) {
+    if (showMainForm_) {
+      ShowWindow(detail::FormAccess::Of(*main).frame, SW_SHOWNORMAL);
+      // The first activation is ours to raise: without a window manager, or with a converter
+      // started in the background, the system may never activate the window.
+      PostMessageW(win::InternalWindow(), win::kMsgActivate, 0, reinterpret_cast<LPARAM>(main));
+    }
+  }
+  while (!terminated_) {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  terminated_ = true;
+  detail::ApplicationAccess::DestroyForms();
+}
+
+void TApplication::Terminate() {
+  // No WM_QUIT: it would also end a message box or the save dialog that is open right now.
+  terminated_ = true;
+  PostMessageW(win::InternalWindow(), win::kMsgWake, 0, 0);
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      Terminate();
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void TApplication::ShowException(const std::u16string& message) {
+  win::ShowBox(message, MB_ICONERROR, "error");
+}
+
+void ShowMessage(const std::u16string& text) {
+  win::ShowBox(text, 0, "info");
+}
+
+int ScreenWidth() {
+  return GetSystemMetrics(SM_CXSCREEN);
+}
+int ScreenHeight() {
+  return GetSystemMetrics(SM_CYSCREEN);
+}
+
+TRect WorkArea() {
+  RECT r{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace tarvelo

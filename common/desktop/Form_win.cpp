@@ -1,0 +1,286 @@
+// Win32 form: a borderless popup that paints its own 3 px border and 23 px caption bar, with a
+// child window for the client area, so that the controls' coordinates start inside the frame.
+#include <windows.h>
+
+#include "desktop/Application.h"
+#include "desktop/Application_p.h"
+#include "desktop/Form.h"
+#include "desktop/Win32Desktop_p.h"
+
+namespace tarvelo {
+namespace win {
+
+void ButtonClicked(HWND button);
+
+namespace {
+
+constexpr wchar_t kFrameClass[] = L"TarveloForm";
+constexpr wchar_t kClientClass[] = L"TarveloClient";
+constexpr int kSnap = 5;  // edges closer than this to the work area snap onto it while dragged
+
+constexpr COLORREF kBorderColour = RGB(0x8a, 0x96, 0xa6);
+constexpr COLORREF kCaptionTop = RGB(0xf6, 0xf8, 0xfb);
+constexpr COLORREF kCaptionBottom = RGB(0xd6, 0xdd, 0xe6);
+constexpr COLORREF kCaptionRule = RGB(0xb4, 0xbe, 0xcb);
+constexpr COLORREF kCaptionText = RGB(0x1e, 0x39, 0x5b);
+constexpr COLORREF kClientColour = RGB(0xf0, 0xf2, 0xf5);
+
+TForm::Impl* FormOf(HWND hwnd) {
+  return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void PaintFrame(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH border = CreateSolidBrush(kBorderColour);
+  FillRect(dc, &r, border);
+  DeleteObject(border);
+
+  // Caption bar: a vertical gradient inside the border, 23 px high.
+  for (int y = 0; y < kCaptionHeight; ++y) {
+    auto mix = [y](int a, int b) { return a + (b - a) * y / (kCaptionHeight - 1); };
+    HBRUSH line = CreateSolidBrush(RGB(mix(GetRValue(kCaptionTop), GetRValue(kCaptionBottom)),
+                                       mix(GetGValue(kCaptionTop), GetGValue(kCaptionBottom)),
+                                       mix(GetBValue(kCaptionTop), GetBValue(kCaptionBottom))));
+    RECT lr{kFrameBorder, kFrameBorder + y, r.right - kFrameBorder, kFrameBorder + y + 1};
+    FillRect(dc, &lr, line);
+    DeleteObject(line);
+  }
+  // A thin line under the caption bar sets it off from the client area.
+  HBRUSH rule = CreateSolidBrush(kCaptionRule);
+  RECT rr{kFrameBorder, kFrameBorder + kCaptionHeight - 1, r.right - kFrameBorder,
+          kFrameBorder + kCaptionHeight};
+  FillRect(dc, &rr, rule);
+  DeleteObject(rule);
+
+  int textLeft = kFrameBorder + 4;
+  TForm::Impl* form = FormOf(hwnd);
+  if (form && form->smallIcon) {
+    DrawIconEx(dc, textLeft, kFrameBorder + (kCaptionHeight - 16) / 2, form->smallIcon, 16, 16, 0,
+               nullptr, DI_NORMAL);
+    textLeft += 16 + 5;
+  }
+  wchar_t caption[256] = {};
+  GetWindowTextW(hwnd, caption, 256);
+  HGDIOBJ oldFont = SelectObject(dc, FormFont());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kCaptionText);
+  RECT tr{textLeft, kFrameBorder, r.right - kFrameBorder - 4, kFrameBorder + kCaptionHeight};
+  DrawTextW(dc, caption, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  EndPaint(hwnd, &ps);
+}
+
+// Work area of the display the window is on; edges that come within kSnap pixels of it snap.
+void Snap(RECT* r) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi);
+  const RECT& wa = mi.rcWork;
+  const int w = r->right - r->left, h = r->bottom - r->top;
+  if (abs(r->left - wa.left) < kSnap)
+    r->left = wa.left;
+  else if (abs(r->right - wa.right) < kSnap)
+    r->left = wa.right - w;
+  if (abs(r->top - wa.top) < kSnap)
+    r->top = wa.top;
+  else if (abs(r->bottom - wa.bottom) < kSnap)
+    r->top = wa.bottom - h;
+  r->right = r->left + w;
+  r->bottom = r->top + h;
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintFrame(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETTEXT: {
+      LRESULT res = DefWindowProcW(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return res;
+    }
+    case WM_NCHITTEST: {
+      // The caption bar drags the window; the border does not resize it.
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ScreenToClient(hwnd, &p);
+      return p.y < kFrameBorder + kCaptionHeight ? HTCAPTION : HTBORDER;
+    }
+    case WM_MOVING:
+      Snap(reinterpret_cast<RECT*>(lParam));
+      return TRUE;
+    case WM_CLOSE: {
+      // Closing from the task bar ends the program as the main form's close does; the window
+      // itself belongs to its TForm and is destroyed with it.
+      TForm::Impl* form = FormOf(hwnd);
+      if (form && form->owner == Application().MainForm())
+        Application().Terminate();
+      else
+        ShowWindow(hwnd, SW_HIDE);
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Clicks of the buttons on the client area go to the buttons' own code (Controls_win.cpp).
+LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam) {
+    ButtonClicked(reinterpret_cast<HWND>(lParam));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// Registered by EnsureDesktop (Desktop_win.cpp).
+void RegisterFormClasses() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = FrameProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kFrameClass;
+  RegisterClassExW(&wc);
+
+  // Further events of the client area (mouse, painting) hook in by subclassing it.
+  wc.lpfnWndProc = ClientProc;
+  wc.hbrBackground = CreateSolidBrush(kClientColour);
+  wc.lpszClassName = kClientClass;
+  RegisterClassExW(&wc);
+}
+
+}  // namespace win
+
+TForm::TForm() : impl_(std::make_unique<Impl>()) {
+  win::EnsureDesktop();
+  impl_->owner = this;
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  const int clientW = 300, clientH = 200;
+  impl_->frame = CreateWindowExW(WS_EX_APPWINDOW, win::kFrameClass, L"", WS_POPUP | WS_CLIPCHILDREN,
+                                 0, 0, clientW + kFrameExtraWidth, clientH + kFrameExtraHeight,
+                                 nullptr, nullptr, inst, nullptr);
+  SetWindowLongPtrW(impl_->frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
+  impl_->client = CreateWindowExW(
+      0, win::kClientClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, kFrameBorder,
+      kFrameBorder + kCaptionHeight, clientW, clientH, impl_->frame, nullptr, inst, nullptr);
+}
+
+TForm::~TForm() {
+  if (impl_->frame) DestroyWindow(impl_->frame);
+  if (impl_->bigIcon) DestroyIcon(impl_->bigIcon);
+  if (impl_->smallIcon) DestroyIcon(impl_->smallIcon);
+}
+
+void TForm::SetCaption(const std::u16string& caption) {
+  SetWindowTextW(impl_->frame, win::Wide(caption).c_str());
+}
+
+std::u16string TForm::Caption() const {
+  wchar_t buf[1024] = {};
+  GetWindowTextW(impl_->frame, buf, 1024);
+  return win::FromWide(buf);
+}
+
+void TForm::AssignApplicationIcon() {
+  // The programs carry MAINICON in their resources; a binary without one gets the system's.
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  auto load = [inst](int size) {
+    auto icon = static_cast<HICON>(LoadImageW(inst, L"MAINICON", IMAGE_ICON, size, size, 0));
+    if (!icon) icon = CopyIcon(LoadIconW(nullptr, IDI_APPLICATION));
+    return icon;
+  };
+  if (impl_->bigIcon) DestroyIcon(impl_->bigIcon);
+  if (impl_->smallIcon) DestroyIcon(impl_->smallIcon);
+  impl_->bigIcon = load(GetSystemMetrics(SM_CXICON));
+  impl_->smallIcon = load(16);
+  SendMessageW(impl_->frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(impl_->bigIcon));
+  SendMessageW(impl_->frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(impl_->smallIcon));
+  InvalidateRect(impl_->frame, nullptr, FALSE);
+}
+
+void TForm::SetStayOnTop(bool stayOnTop) {
+  SetWindowPos(impl_->frame, stayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::SetShowInTaskBar(bool show) {
+  LONG_PTR ex = GetWindowLongPtrW(impl_->frame, GWL_EXSTYLE);
+  ex = show ? (ex | WS_EX_APPWINDOW) & ~WS_EX_TOOLWINDOW
+            : (ex & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW;
+  SetWindowLongPtrW(impl_->frame, GWL_EXSTYLE, ex);
+}
+
+namespace {
+RECT OuterRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+}  // namespace
+
+int TForm::Left() const {
+  return OuterRect(impl_->frame).left;
+}
+int TForm::Top() const {
+  return OuterRect(impl_->frame).top;
+}
+int TForm::Width() const {
+  RECT r = OuterRect(impl_->frame);
+  return r.right - r.left;
+}
+int TForm::Height() const {
+  RECT r = OuterRect(impl_->frame);
+  return r.bottom - r.top;
+}
+int TForm::ClientWidth() const {
+  return Width() - kFrameExtraWidth;
+}
+int TForm::ClientHeight() const {
+  return Height() - kFrameExtraHeight;
+}
+
+void TForm::SetLeft(int left) {
+  SetWindowPos(impl_->frame, nullptr, left, Top(), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetTop(int top) {
+  SetWindowPos(impl_->frame, nullptr, Left(), top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+// The top left corner stays; the frame grows or shrinks to the right and downward.
+void SetClientSize(TForm::Impl& impl, int width, int height) {
+  SetWindowPos(impl.frame, nullptr, 0, 0, width + kFrameExtraWidth, height + kFrameExtraHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(impl.client, nullptr, kFrameBorder, kFrameBorder + kCaptionHeight, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(impl.frame, nullptr, FALSE);
+}
+}  // namespace
+
+void TForm::SetClientWidth(int width) {
+  SetClientSize(*impl_, width, ClientHeight());
+}
+void TForm::SetClientHeight(int height) {
+  SetClientSize(*impl_, ClientWidth(), height);
+}
+
+bool TForm::Visible() const {
+  return IsWindowVisible(impl_->frame);
+}
+void TForm::Show() {
+  ShowWindow(impl_->frame, SW_SHOW);
+}
+void TForm::Hide() {
+  ShowWindow(impl_->frame, SW_HIDE);
+}
+
+}  // namespace tarvelo

@@ -1,9 +1,0 @@
-#include <windows.h>
-
-#include <cstdlib>
-
-#include "ProgramMain.h"
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  return ProgramMain(__argc > 0 ? __argc - 1 : 0);
-}

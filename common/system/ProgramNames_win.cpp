@@ -1,0 +1,9 @@
+#include "system/ProgramNames.h"
+
+namespace tarvelo {
+
+std::u16string ConverterProgramName() {
+  return u"tarvelo.exe";
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,39 @@
+#include "system/Settings.h"
+
+#include "core/Paths.h"
+#include "system/IniFile.h"
+
+namespace tarvelo {
+
+std::u16string GlobalIniPath(const std::u16string& installDir) {
+  return IncludeTrailingPathDelimiter(installDir) + u"res" + PathDelim + u"global.ini";
+}
+
+std::u16string ReadNamespace(const std::u16string& installDir) {
+  try {
+    TIniFile ini(GlobalIniPath(installDir));
+    return ini.ReadString(u"settings", u"namespace", u"");
+  } catch (...) {
+    // An unreadable global.ini counts as no namespace; every reader reports that itself.
+    return u"";
+  }
+}
+
+std::u16string ComposeSpoolDir(const std::u16string& commonAppData, const std::u16string& ns,
+                               const std::u16string& user) {
+  return commonAppData + PathDelim + u"tarvelo" + PathDelim + ns + PathDelim + user + PathDelim;
+}
+
+std::u16string ComposeSettingsDir(const std::u16string& appData, const std::u16string& ns) {
+  return appData + PathDelim + u"tarvelo" + PathDelim + ns + PathDelim;
+}
+
+std::u16string ComposeSettingsFile(const std::u16string& settingsDir) {
+  return settingsDir + u"tarvelo.ini";
+}
+
+std::u16string ComposeShutdownDir(const std::u16string& installDir) {
+  return installDir + u"res";
+}
+
+}  // namespace tarvelo
