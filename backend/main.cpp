@@ -150,13 +150,16 @@ int OpenOrCreateUserFolder(int parent, const User& user, const std::string& path
   return fd;
 }
 
+// A job without a byte (a filter before us failed) is no document; it never reaches the folder.
 void CopyAll(int from, int to) {
   std::vector<char> buf(1 << 16);
-  for (;;) {
+  for (bool empty = true;;) {
     ssize_t got = read(from, buf.data(), buf.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailErrno("read the job");
+    if (got == 0 && empty) Fail("the job is empty");
     if (got == 0) return;
+    empty = false;
     for (ssize_t done = 0; done < got;) {
       ssize_t put = write(to, buf.data() + done, got - done);
       if (put < 0 && errno == EINTR) continue;

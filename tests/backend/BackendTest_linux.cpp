@@ -228,6 +228,15 @@ TEST(Backend, BadNamespaceOrUserCancelsTheJobAndWritesNothing) {
   EXPECT_TRUE(Entries(spool.common()).empty());
 }
 
+TEST(Backend, EmptyJobIsCancelledAndLeavesNoFile) {
+  REQUIRE_ROOT();
+  Spool spool;
+  Result r = spool.Print(user->name, "leer", "");
+  EXPECT_EQ(r.exitCode, kCancelJob);
+  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+  EXPECT_TRUE(Entries(spool.userDir(user->name)).empty());
+}
+
 TEST(Backend, PercentEncodedNamespaceIsDecoded) {
   REQUIRE_ROOT();
   Spool spool;
