@@ -175,7 +175,7 @@ wait_claimed() {
     sleep 0.05
   done
   [ -n "$f" ] || fail "no converter claimed the job '$title' of $who within 15 s ($(ls -A "$dir"))"
-  say "  '$title' of $who claimed $(echo "$(date +%s.%N) - $start" | bc) s after lp"
+  say "  '$title' of $who claimed $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }') s after lp"
   [ -z "$(find "$dir" -maxdepth 1 -name "*$title.ps")" ] || fail "a .ps of '$title' is left"
   [ "$(stat -c '%U %a' "$f")" = "$who 600" ] || fail "$f is $(stat -c '%U %a' "$f")"
   head -c 4 "$f" | grep -q '%!PS' || fail "$f is no PostScript"
