@@ -187,7 +187,8 @@ wait_claimed() {
 # Accepts the save dialog of the converter that claimed USER's job TITLE (the proposed path lies in
 # the user's savepath folder) and checks the PDF it makes: the user's, with the document's text.
 pdf_confirm() {
-  local who=$1 title=$2 id pdf="$work/home-$1/out/$2.pdf"
+  # The converter proposes the title with its last extension replaced by ".pdf".
+  local who=$1 title=$2 id pdf="$work/home-$1/out/${2%.*}.pdf"
   for _ in $(seq 200); do
     id=$(DISPLAY="$display" xdotool search --name '^Wohin m' 2>/dev/null | head -n 1)
     [ -n "$id" ] && break

@@ -69,6 +69,7 @@ case "$code" in
   2)
     [ "${TARVELO_E2E_PDF:-0}" = 1 ] && fail "run.sh ended without a PDF (no save dialog came)"
     say "run.sh: job printed and claimed; no save dialog yet (PDF part off)"
+    rm -f "$(sed -n 's/^run: job claimed by a converter after [0-9.]* s: //p' "$log")"
     ;;
   *) fail "run.sh ended with exit code $code" ;;
 esac
