@@ -11,7 +11,7 @@
 # to root's own spool folder, so no account needs to be made up.
 # Exit codes: 0 PDF made (or, with a display, document printed); 2 the job was claimed by a
 # converter that showed no save dialog; 1 anything else.
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 
 say() { echo "run: $*"; }
@@ -20,6 +20,8 @@ die() {
   exit 1
 }
 
+# Exit code 2 has its own meaning here; any other failure is 1.
+trap 'exit 1' ERR
 [ "$(id -u)" -eq 0 ] || die "run as root (for example: sudo bash scripts/run.sh)"
 bash scripts/setup.sh
 cmake --preset linux-release >/dev/null
@@ -35,7 +37,9 @@ if ! cupsd_running; then
   say "started cupsd"
 fi
 say "installing $deb"
-dpkg -i "$deb"
+# apt waits while another package manager holds the lock; --reinstall also takes an equal version.
+apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=300 "$PWD/$deb" ||
+  die "the package did not install"
 lpstat -v tarvelo >/dev/null 2>&1 || die "the package made no queue tarvelo"
 
 install_dir=/opt/tarvelo
@@ -58,6 +62,7 @@ as_user() {
 
 run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
 chmod 755 "$run"
+say "Files of this run: $run"
 title="tarvelo Beispiel"
 printf '%%!PS\n/Helvetica findfont 24 scalefont setfont 72 720 moveto (%s) show showpage\n' \
   "Beispieldokument, gedruckt auf die Warteschlange tarvelo" >"$run/Beispiel.ps"

@@ -41,7 +41,7 @@ cleanup() {
   local deb
   deb=$(ls -t build/linux-release/tarvelo_*.deb 2>/dev/null | head -n 1)
   if [ $was_installed -eq 1 ] && [ -n "$deb" ] && ! dpkg -s tarvelo >/dev/null 2>&1; then
-    dpkg -i "$deb" >/dev/null
+    apt-get install -y -q -o DPkg::Lock::Timeout=300 "$PWD/$deb" >/dev/null 2>&1
   fi
   # A cupsd that the run command started for this test is ended again.
   for p in $(cupsd_pids); do
@@ -64,7 +64,6 @@ case "$code" in
     pdftotext "$pdf" - 2>/dev/null | grep -q "Beispieldokument" || fail "no sample text in '$pdf'"
     [ -s "$shot" ] || fail "no screenshot at '$shot'"
     say "run.sh made $pdf and $shot"
-    rm -rf "$(dirname "$pdf")/.." 2>/dev/null
     ;;
   2)
     [ "${TARVELO_E2E_PDF:-0}" = 1 ] && fail "run.sh ended without a PDF (no save dialog came)"
@@ -73,6 +72,9 @@ case "$code" in
     ;;
   *) fail "run.sh ended with exit code $code" ;;
 esac
+
+run_dir=$(sed -n 's/^run: Files of this run: //p' "$log")
+case "$run_dir" in /tmp/tarvelo-run.?*) rm -rf "$run_dir" ;; esac
 
 # What the package installed.
 [ "$(stat -c '%U %a' /usr/lib/cups/backend/tarvelo)" = "root 700" ] ||
@@ -100,7 +102,8 @@ watcher_pid=$!
 for _ in $(seq 50); do [ -d "$work/common/tarvelo/standard/root" ] && break; sleep 0.1; done
 sleep 0.5
 alive "$watcher_pid" || fail "the installed watcher did not start"
-dpkg -r tarvelo >"$work/remove.log" 2>&1 || fail "dpkg -r tarvelo: $(cat "$work/remove.log")"
+apt-get remove -y -q -o DPkg::Lock::Timeout=300 tarvelo >"$work/remove.log" 2>&1 ||
+  fail "removing the package: $(cat "$work/remove.log")"
 for _ in $(seq 50); do alive "$watcher_pid" || break; sleep 0.1; done
 alive "$watcher_pid" && fail "removing the package did not end the running watcher"
 watcher_pid=""
