@@ -60,8 +60,9 @@ constexpr auto kGiveUp = std::chrono::minutes(5);
 
 std::string UnixFileName(const std::wstring& path) {
   using Fn = char*(CDECL*)(const wchar_t*);
-  static const Fn fn = reinterpret_cast<Fn>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  // Through the generic function type, which converts to any other without a warning.
+  static const Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!fn) return {};
   char* unix = fn(path.c_str());
   if (!unix) return {};

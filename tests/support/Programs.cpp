@@ -67,7 +67,10 @@ fs::path Installation::ghostscript() const {
 }
 
 void Installation::UseGhostscript(Ghostscript kind) {
-  fs::remove_all(dir_ / "gs");
+  // Windows refuses to delete a program while its process is still going away.
+  std::error_code ec;
+  WaitFor([&] { return fs::remove_all(dir_ / "gs", ec), !ec; }, std::chrono::seconds(10));
+  if (ec) throw fs::filesystem_error("cannot replace Ghostscript", dir_ / "gs", ec);
   if (kind == Ghostscript::None) return;
   fs::create_directories(ghostscript().parent_path());
   detail::PlaceGhostscript(kind, ghostscript());
