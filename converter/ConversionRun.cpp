@@ -18,10 +18,15 @@ void CutAtLastDot(std::u16string& text) {
 }
 
 // Each code unit lowered on its own, so that positions stay those of the original text (a full
-// lowering may change the length, e.g. of "İ").
+// lowering may change the length, e.g. of "İ"). ASCII letters are lowered directly: a locale
+// such as Turkish would lower "I" to a dotless "ı".
 std::u16string LowerEachUnit(const std::u16string& text) {
   std::u16string lower = text;
   for (char16_t& c : lower) {
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      continue;
+    }
     const std::u16string one = LowerCase(std::u16string_view(&c, 1));
     if (one.size() == 1) c = one[0];
   }
