@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "Ghostscript.h"
+#include "LinuxRun.h"
 #include "Programs.h"
 #include "ProgramsPlatform.h"
 #include "core/Text.h"
@@ -13,11 +15,18 @@ namespace fs = std::filesystem;
 
 namespace detail {
 
-// The build records its Linux path; under Wine the Linux root is drive Z:.
-fs::path BinDir() {
-  std::string path = TARVELO_BIN_DIR;
+namespace {
+
+// The build records Linux paths; under Wine the Linux root is drive Z:.
+fs::path FromBuild(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return fs::path(FromUtf8("Z:" + path));
+}
+
+}  // namespace
+
+fs::path BinDir() {
+  return FromBuild(TARVELO_BIN_DIR);
 }
 std::string ProgramSuffix() {
   return ".exe";
@@ -25,6 +34,21 @@ std::string ProgramSuffix() {
 
 UserDirs PrepareUserDirs(const fs::path& /*root*/) {
   return UserDirs{GetCommonAppDataDir(), GetAppDataDir(), {}};
+}
+
+void PlaceGhostscript(Ghostscript kind, const fs::path& program) {
+  const fs::path standIns = FromBuild(TARVELO_TEST_GS_DIR);
+  switch (kind) {
+    case Ghostscript::Real:
+    case Ghostscript::Forwarding:
+      PlaceFile(standIns / "tarvelo_gs_forward.exe", program);
+      break;
+    case Ghostscript::Recording:
+      PlaceFile(standIns / "tarvelo_gs_recorder.exe", program);
+      break;
+    case Ghostscript::None:
+      break;
+  }
 }
 
 }  // namespace detail
@@ -190,6 +214,16 @@ bool ConfirmBoxOf(DWORD pid, const std::string& caption, std::chrono::millisecon
 }
 
 }  // namespace
+
+std::optional<std::string> RunLinuxTool(const std::vector<std::string>& argv) {
+  std::string output;
+  if (RunLinux(argv, &output) != 0) return std::nullopt;
+  return output;
+}
+
+std::string LinuxPath(const fs::path& path) {
+  return UnixFileName(fs::absolute(path).wstring());
+}
 
 bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
   return ConfirmBoxOf(0, caption, timeout);
