@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "Paths.h"
-#include "Text.h"
+#include "core/Paths.h"
+#include "core/Text.h"
 
 namespace tarvelo {
 

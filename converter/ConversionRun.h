@@ -3,7 +3,7 @@
 // and the Ghostscript command line.
 #include <string>
 
-#include "Process.h"
+#include "core/CommandLine.h"
 
 namespace tarvelo {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ConversionRun.h"
-#include "Paths.h"
-#include "Text.h"
+#include "core/Paths.h"
+#include "core/Text.h"
 
 namespace tarvelo {
 namespace {

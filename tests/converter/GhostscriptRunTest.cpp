@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "ConversionRun.h"
-#include "Desktop.h"
 #include "Ghostscript.h"
-#include "Paths.h"
-#include "Process.h"
 #include "Programs.h"
-#include "Text.h"
+#include "core/CommandLine.h"
+#include "core/Paths.h"
+#include "core/Text.h"
+#include "desktop/Application.h"
+#include "desktop/RunAndWait.h"
 
 namespace tarvelo::test {
 namespace {
