@@ -3,6 +3,8 @@
 # the median delay from a job file being closed to the converter having started (50 jobs), the
 # idle watcher's voluntary context switches over 10 seconds (all threads; goal 0), and its
 # resident memory. The converter is the tests' recorder, which notes its start time.
+# Then, with the real converter behind the recorder: how many of 50 jobs written at once are left
+# unclaimed, and how many of 3 jobs that wait when the watcher starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,18 +16,31 @@ fi
 build=build/bench-watcher
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
   -DTARVELO_TESTS=ON >/dev/null
-cmake --build "$build" -j2 --target tarvelohelper tarvelo_test_recorder tarvelo_bench_watcher \
+cmake --build "$build" -j2 --target tarvelohelper tarvelo tarvelo_test_recorder tarvelo_bench_watcher \
   >/dev/null
 recorder=$(find "$build" -name tarvelo_test_recorder -type f -perm -u+x | head -n 1)
 driver=$(find "$build" -name tarvelo_bench_watcher -type f -perm -u+x | head -n 1)
 
 work=$(mktemp -d /tmp/tarvelo-bench-watcher.XXXXXX)
 watcher_pid=""
-cleanup() {
+stop_watcher() {
   if [ -n "$watcher_pid" ] && kill -0 "$watcher_pid" 2>/dev/null; then
     kill "$watcher_pid"
     wait "$watcher_pid" 2>/dev/null || true
   fi
+  watcher_pid=""
+}
+# Every process started from the installation (converters may wait in a save dialog).
+kill_installed() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    case "$exe" in "$install"/*) kill "${p#/proc/}" 2>/dev/null || true ;; esac
+  done
+}
+cleanup() {
+  stop_watcher
+  [ -n "${install:-}" ] && kill_installed
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,3 +66,72 @@ done
 
 echo "== tarvelohelper (Release, $(nproc) cores)"
 "$driver" "$spool" "$install/starts.log" "$watcher_pid" 50 10
+
+# The real converter behind the recorder: starts.log counts every converter, the spool folder
+# shows the claims (.ps renamed to .tmp).
+stop_watcher
+rm -f "$spool"/* "$install/starts.log"
+cp "$build/bin/tarvelo" "$install/recorded-converter"
+export TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
+  XDG_RUNTIME_DIR="$work/run"
+
+count() { find "$spool" -maxdepth 1 -type f -name "$1" | wc -l; }
+starts() { [ -f "$install/starts.log" ] && wc -l <"$install/starts.log" || echo 0; }
+# Waits until neither the spool folder nor the starts change for 4 seconds (at most 90): a
+# converter takes a while to start on a busy machine.
+settle() {
+  local last="" now i stable=0
+  for i in $(seq 180); do
+    now="$(count '*.ps') $(count '*.tmp') $(starts)"
+    if [ "$now" = "$last" ]; then
+      stable=$((stable + 1))
+      [ "$stable" -ge 8 ] && return
+    else
+      stable=0
+      last=$now
+    fi
+    sleep 0.5
+  done
+}
+start_watcher() {
+  "$install/tarvelohelper" &
+  watcher_pid=$!
+}
+# Ends the watcher and every converter: the shutdown signal, then whatever still runs.
+end_all() {
+  touch "$install/res/stop"
+  sleep 1
+  stop_watcher
+  kill_installed
+  rm -f "$install/res/stop" "$spool"/* "$install/starts.log"
+}
+
+echo "== jobs left waiting (real converter, Release)"
+for round in 1 2 3; do
+  start_watcher
+  watching=""
+  for _ in $(seq 100); do
+    before=$(starts)
+    echo x >"$spool/probe.txt"
+    sleep 0.3
+    [ "$(starts)" -gt "$before" ] && { watching=1; break; }
+  done
+  [ -n "$watching" ] || { echo "bench-watcher: the watcher never started a converter" >&2; exit 1; }
+  settle
+  base=$(starts)
+  for i in $(seq 50); do printf '%%!PS\nshowpage\n' >"$spool/0123456789abcdeJob$i.ps"; done
+  settle
+  read -r waiting claimed started <<<"$(count '*.ps') $(count '*.tmp') $(starts)"
+  echo "burst of 50 written at once, round $round: $waiting unclaimed, $claimed claimed," \
+    "$((started - base)) converters started"
+  end_all
+done
+
+for i in 1 2 3; do printf '%%!PS\nshowpage\n' >"$spool/0123456789abcdeOld$i.ps"; done
+start_watcher
+sleep 1
+settle
+read -r waiting claimed started <<<"$(count '*.ps') $(count '*.tmp') $(starts)"
+echo "3 jobs waiting when the watcher starts: $waiting unclaimed, $claimed claimed," \
+  "$started converters started (no print since)"
+end_all

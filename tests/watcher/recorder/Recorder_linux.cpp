@@ -1,5 +1,7 @@
 // Stand-in converter: appends "<pid> <CLOCK_MONOTONIC ns> <working folder>" as one line to
-// starts.log beside its own executable, then ends.
+// starts.log beside its own executable, then ends; or, when recorded-converter lies beside it,
+// becomes that program (same process, folder and environment), so that the starts of a real
+// converter are counted too.
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +24,8 @@ int main() {
 
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof(cwd))) cwd[0] = '\0';
+  const std::string dir = log.substr(0, log.rfind('/') + 1);
+
   const std::string line = std::to_string(getpid()) + " " + std::to_string(ns) + " " + cwd + "\n";
 
   // One append of the whole line: concurrent recorders never interleave their lines.
@@ -29,5 +33,13 @@ int main() {
   if (fd < 0) return 1;
   bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   close(fd);
-  return ok ? 0 : 1;
+  if (!ok) return 1;
+
+  const std::string next = dir + "recorded-converter";
+  if (access(next.c_str(), X_OK) == 0) {
+    char* const args[] = {const_cast<char*>(next.c_str()), nullptr};
+    execv(next.c_str(), args);
+    return 1;
+  }
+  return 0;
 }

@@ -1,5 +1,7 @@
 // Stand-in converter: appends "<pid> <performance counter> <working folder>" as one line to
-// starts.log beside its own executable, then ends.
+// starts.log beside its own executable, then ends; or, when recorded-converter.exe lies beside it,
+// starts that program in the same folder and environment and ends, so that the starts of a real
+// converter are counted too.
 #include <windows.h>
 
 #include <string>
@@ -26,9 +28,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t exe[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 1;
-  std::wstring log(exe, n);
-  log.erase(log.find_last_of(L"\\/") + 1);
-  log += L"starts.log";
+  std::wstring dir(exe, n);
+  dir.erase(dir.find_last_of(L"\\/") + 1);
+  const std::wstring log = dir + L"starts.log";
 
   wchar_t cwd[MAX_PATH];
   DWORD c = GetCurrentDirectoryW(MAX_PATH, cwd);
@@ -48,5 +50,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   DWORD written = 0;
   BOOL ok = WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   CloseHandle(h);
-  return ok && written == line.size() ? 0 : 1;
+  if (!ok || written != line.size()) return 1;
+
+  const std::wstring next = dir + L"recorded-converter.exe";
+  if (GetFileAttributesW(next.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(next.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return 1;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 0;
 }
