@@ -5,6 +5,7 @@
 #include "system/FileSystem.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
+#include "system/SpoolJobs.h"
 
 namespace tarvelo {
 
@@ -17,7 +18,14 @@ TMainForm* MainForm = nullptr;
 namespace {
 const char16_t kNamespaceFailure[] =
     u"spoolvane.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
+
+// Jobs written together can have started fewer converters than there are jobs (their events
+// merge): whoever claimed one hands the rest on to one more converter, so that no job waits for
+// a later print. Each converter starts at most one, and one that claimed nothing starts none.
+void PassOnWaitingJobs(const std::u16string& installDir, const std::u16string& spoolDir) {
+  if (JobsWaiting(spoolDir)) LaunchConverter(installDir);
 }
+}  // namespace
 
 TMainForm::TMainForm() : ProcessButton(this) {
   SetCaption(u"Erzeuge PDF-Datei");
@@ -68,6 +76,7 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   } catch (...) {
     // A claim that goes wrong is no claim; the job stays for a later converter.
   }
+  if (!SpoolFiles->empty()) PassOnWaitingJobs(installDir, spoolDir);
 
   // Parked below the screen, right edge on the screen's right edge, until the run slides it in.
   SetLeft(ScreenWidth() - Width());

@@ -1,14 +1,21 @@
 #include "TarveloHelperMain.h"
 
-#include "system/ChildProcess.h"
 #include "system/FileSystem.h"
-#include "system/ProgramNames.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
+#include "system/SpoolJobs.h"
 
 namespace tarvelo {
 
 TMainForm* MainForm = nullptr;
+
+namespace {
+// Jobs printed while no watcher ran gave no event we could see. Called once the spool watch is
+// armed, so that a job closed while we look still gives an event of its own.
+void PickUpJobsWaitingAtStart(const std::u16string& installDir, const std::u16string& spoolDir) {
+  if (JobsWaiting(spoolDir)) LaunchConverter(installDir);
+}
+}  // namespace
 
 TMainForm::TMainForm() {
   SetCaption(u"korbhelper.exe");
@@ -47,6 +54,7 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   // An arming failure raises and leaves the later watch unarmed.
   SpoolvaneChangeNotify.SetDirectory(spoolDir);
   SpoolvaneChangeNotify.SetActive(true);
+  PickUpJobsWaitingAtStart(installDir, spoolDir);
   ShutdownChangeNotify.SetDirectory(ComposeShutdownDir(installDir));
   ShutdownChangeNotify.SetActive(true);
 }
@@ -55,8 +63,7 @@ void TMainForm::SpoolvaneChangeNotifyChangeNotify(TObject* /*Sender*/,
                                                   const std::u16string& /*Dir*/,
                                                   TChangeAction /*Actions*/) {
   // Every event starts one converter; which job it takes is the converter's own claim.
-  const std::u16string installDir = GetInstallDir();
-  StartProgram(installDir + ConverterProgramName(), installDir);
+  LaunchConverter(GetInstallDir());
 }
 
 void TMainForm::ShutdownChangeNotifyChangeNotify(TObject* /*Sender*/, const std::u16string& /*Dir*/,
