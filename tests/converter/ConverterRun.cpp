@@ -1,10 +1,40 @@
 #include "ConverterRun.h"
 
+#include <sstream>
+
+#include "core/Text.h"
+#include "system/SpecialFolders.h"
+
 namespace tarvelo::test {
 namespace fs = std::filesystem;
 
 bool StartConverter(ChildProcess& child, const Installation& inst) {
   return child.Start(inst.converter(), {}, inst.env(), inst.dir());
+}
+
+fs::path ConverterBesideTheRecorder(const Installation& inst) {
+  const fs::path copy =
+      inst.dir() / ("converter-under-test" + inst.converter().extension().string());
+  fs::copy_file(inst.converter(), copy);
+  fs::remove(inst.converter());
+  fs::copy_file(ToPath(GetInstallDir() + u"tarvelo_test_recorder" TARVELO_EXE_SUFFIX),
+                inst.converter());
+  return copy;
+}
+
+std::vector<fs::path> RecordedStarts(const Installation& inst) {
+  std::vector<fs::path> dirs;
+  std::istringstream lines(ReadFile(inst.dir() / "starts.log"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string pid, clock, cwd;
+    fields >> pid >> clock;
+    fields.get();
+    std::getline(fields, cwd);
+    if (!cwd.empty() && cwd.back() == '\r') cwd.pop_back();
+    dirs.emplace_back(std::u8string(cwd.begin(), cwd.end()));
+  }
+  return dirs;
 }
 
 void PutJobs(const Installation& inst, const std::vector<std::string>& names) {

@@ -19,6 +19,13 @@ inline constexpr char kNamespaceMessage[] =
 // Started as the watcher starts it: from the installation folder, without arguments.
 bool StartConverter(ChildProcess& child, const Installation& inst);
 
+// A copy of the real converter beside the installation's converter, which is replaced by the
+// recorder: the converters that the copy starts note their start (pid, time, working folder) in
+// starts.log in the installation folder. Returns the copy, to be started like StartConverter does.
+std::filesystem::path ConverterBesideTheRecorder(const Installation& inst);
+// The working folders of the recorded starts, in order.
+std::vector<std::filesystem::path> RecordedStarts(const Installation& inst);
+
 // Creates the spool folder and a small PostScript job under each name.
 void PutJobs(const Installation& inst, const std::vector<std::string>& names);
 

@@ -31,6 +31,33 @@ void UseRecorder(const Installation& inst) {
   ReplaceProgram(RecorderProgram(), inst.converter());
 }
 
+fs::path RecordedConverter(const Installation& inst) {
+  return inst.dir() / ("recorded-converter" + inst.converter().extension().string());
+}
+
+void UseRecorderBeforeTheRealConverter(const Installation& inst) {
+  fs::copy_file(inst.converter(), RecordedConverter(inst), fs::copy_options::overwrite_existing);
+  UseRecorder(inst);
+}
+
+void EndConverters(const Installation& inst) {
+  WriteFile(inst.res() / "end-converters.txt", "");
+  size_t starts = StartCount(inst);
+  auto stableSince = std::chrono::steady_clock::now();
+  const auto end = stableSince + Timing().patience;
+  while (std::chrono::steady_clock::now() - stableSince < Timing().quiet &&
+         std::chrono::steady_clock::now() < end) {
+    SleepMs(100);
+    const size_t killed = KillConverters(inst);
+    const size_t now = StartCount(inst);
+    if (killed > 0 || now != starts) {
+      starts = now;
+      stableSince = std::chrono::steady_clock::now();
+    }
+  }
+  fs::remove(inst.res() / "end-converters.txt");
+}
+
 std::vector<ConverterStart> Starts(const Installation& inst) {
   std::vector<ConverterStart> starts;
   std::istringstream lines(ReadFile(inst.dir() / "starts.log"));

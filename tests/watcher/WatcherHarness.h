@@ -19,6 +19,7 @@ struct WatcherTiming {
   std::chrono::milliseconds quiet;          // no further start for this long: starts have settled
   std::chrono::milliseconds nothing;        // fixed wait before asserting that nothing happened
   std::chrono::milliseconds patience;       // upper bound for anything expected to happen
+  std::chrono::milliseconds oneStart;       // bound for one job's close-to-start delay (median)
 };
 const WatcherTiming& Timing();
 
@@ -39,6 +40,20 @@ size_t StartCount(const Installation& inst);
 bool WaitForStarts(const Installation& inst, size_t atLeast);
 // Waits until no start has been added for Timing().quiet and returns the count.
 size_t SettledStartCount(const Installation& inst);
+
+// The real converter behind the recorder: when a program of this name lies in the installation,
+// the recorder runs it after noting its start, so that every start of a real converter is counted.
+std::filesystem::path RecordedConverter(const Installation& inst);
+// Puts the recorder in place of the installation's converter, with the real converter behind it.
+void UseRecorderBeforeTheRealConverter(const Installation& inst);
+
+// Kills every process now running the installation's converter or the recorder; returns how
+// many. (ConverterProcesses_linux.cpp / ConverterProcesses_win.cpp)
+size_t KillConverters(const Installation& inst);
+// Ends every converter a test caused, also those that wait in a dialog or are still starting:
+// the shutdown signal (which ends the watcher too), then kills until no converter has run or
+// started for Timing().quiet.
+void EndConverters(const Installation& inst);
 
 // Starts the watcher from a folder outside the installation, so that a converter's working folder
 // can only come from the watcher.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "WatcherHarness.h"
 
@@ -67,20 +68,39 @@ TEST_F(WatcherSpool, MissingConverterIsNotReportedAndIsStartedOnceItIsBack) {
   EXPECT_TRUE(WaitForStarts(inst_, before_ + 1));
 }
 
-TEST(WatcherSpoolAtStart, FilesAlreadyThereStartNothing) {
-  Installation inst;
-  UseRecorder(inst);
-  fs::create_directories(inst.spoolDir());
-  fs::permissions(inst.spoolDir(), fs::perms::owner_all);  // as the watcher makes it
-  WriteSpoolFile(inst, "0123456789abcdeAlt.ps");
-  WriteSpoolFile(inst, "old.txt");
+// Jobs that were printed while no watcher ran start one converter once the watcher watches (it
+// claims one and hands the rest on); other files there start nothing.
+TEST(WatcherSpoolAtStart, JobsAlreadyThereStartOneConverterOtherFilesNone) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    size_t starts;
+  };
+  const Case cases[] = {
+      {"no job", {"old.txt", "0123456789abcdeAlt.tmp"}, 0},
+      {"three jobs", {"0123456789abcdeAlt.ps", "B.PS", "C.ps", "old.txt"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    UseRecorder(inst);
+    fs::create_directories(inst.spoolDir());
+    fs::permissions(inst.spoolDir(), fs::perms::owner_all);  // as the watcher makes it
+    for (const auto& f : c.files) WriteSpoolFile(inst, f);
 
-  ChildProcess watcher;
-  ASSERT_TRUE(StartWatcher(watcher, inst));
-  SleepMs(static_cast<int>(Timing().nothing.count()));
-  EXPECT_EQ(StartCount(inst), 0u);
-  // Only now a write: the watcher runs and watches.
-  EXPECT_TRUE(WaitUntilWatching(inst));
+    ChildProcess watcher;
+    ASSERT_TRUE(StartWatcher(watcher, inst));
+    if (c.starts > 0) {
+      EXPECT_TRUE(WaitForStarts(inst, c.starts));
+    }
+    SleepMs(static_cast<int>(Timing().nothing.count()));
+    EXPECT_EQ(StartCount(inst), c.starts);
+    if (c.starts > 0) {
+      EXPECT_TRUE(fs::equivalent(Starts(inst).back().workDir, inst.dir()));
+    }
+    // Only now a write: the watcher runs and watches.
+    EXPECT_TRUE(WaitUntilWatching(inst));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include <windows.h>
+// (after windows.h)
+#include <tlhelp32.h>
+
+#include <cwctype>
+
+#include "WatcherHarness.h"
+
+namespace tarvelo::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameName(std::wstring a, std::wstring b) {
+  for (auto* s : {&a, &b}) {
+    for (auto& c : *s) c = static_cast<wchar_t>(std::towlower(c));
+  }
+  return a == b;
+}
+
+bool RunsConverterOf(const Installation& inst, HANDLE process) {
+  wchar_t image[MAX_PATH * 4];
+  DWORD size = MAX_PATH * 4;
+  if (!QueryFullProcessImageNameW(process, 0, image, &size)) return false;
+  std::error_code ec;
+  const fs::path exe(std::wstring(image, size));
+  return fs::equivalent(exe, inst.converter(), ec) ||
+         fs::equivalent(exe, RecordedConverter(inst), ec);
+}
+
+}  // namespace
+
+size_t KillConverters(const Installation& inst) {
+  const std::wstring names[] = {inst.converter().filename().wstring(),
+                                RecordedConverter(inst).filename().wstring()};
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  size_t killed = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (!SameName(entry.szExeFile, names[0]) && !SameName(entry.szExeFile, names[1])) continue;
+    // Other tests' installations run programs of the same names: only ours, by their full path.
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                    entry.th32ProcessID);
+    if (!process) continue;
+    if (RunsConverterOf(inst, process) && TerminateProcess(process, 1)) {
+      WaitForSingleObject(process, 5000);
+      ++killed;
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return killed;
+}
+
+}  // namespace tarvelo::test
