@@ -15,8 +15,9 @@ bool StartConverter(ChildProcess& child, const Installation& inst) {
 fs::path ConverterBesideTheRecorder(const Installation& inst) {
   const fs::path copy =
       inst.dir() / ("converter-under-test" + inst.converter().extension().string());
-  fs::copy_file(inst.converter(), copy);
-  fs::remove(inst.converter());
+  // Moved rather than copied and removed: Windows refuses to remove a program that runs, and the
+  // installation's converter is a link to the build's, which other tests may be running.
+  fs::rename(inst.converter(), copy);
   fs::copy_file(ToPath(GetInstallDir() + u"tarvelo_test_recorder" TARVELO_EXE_SUFFIX),
                 inst.converter());
   return copy;
