@@ -2,7 +2,6 @@
 
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "ProgramsPlatform.h"
 #include "core/Text.h"
@@ -36,7 +35,7 @@ Installation::Installation() : dir_(temp_.path() / "install"), ns_(UniqueNamespa
   fs::create_directories(res());
   const fs::path bin = detail::BinDir();
   for (const char* name : {"tarvelo", "tarvelohelper"}) {
-    const std::string file = name + detail::ProgramSuffix();
+    const std::string file = std::string(name) + TARVELO_EXE_SUFFIX;
     PlaceFile(bin / file, dir_ / file);
   }
   if (fs::exists(bin / "gs")) {
@@ -59,10 +58,10 @@ Installation::~Installation() {
 }
 
 fs::path Installation::converter() const {
-  return dir_ / ("tarvelo" + detail::ProgramSuffix());
+  return dir_ / ("tarvelo" TARVELO_EXE_SUFFIX);
 }
 fs::path Installation::watcher() const {
-  return dir_ / ("tarvelohelper" + detail::ProgramSuffix());
+  return dir_ / ("tarvelohelper" TARVELO_EXE_SUFFIX);
 }
 
 void Installation::WriteGlobalIni(const std::string& content) {
@@ -111,14 +110,10 @@ std::vector<Box> Boxes(const Installation& inst) {
 std::optional<Box> WaitForBox(const Installation& inst, size_t count,
                               std::chrono::milliseconds timeout) {
   std::vector<Box> boxes;
-  if (!WaitFor([&] { return (boxes = Boxes(inst)).size() >= count; }, timeout)) {
+  if (!PollUntil([&] { return (boxes = Boxes(inst)).size() >= count; }, timeout)) {
     return std::nullopt;
   }
   return boxes[count - 1];
-}
-
-void SleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace tarvelo::test
