@@ -91,7 +91,7 @@ std::vector<std::string> BoxLog::Lines() const {
 
 bool CloseOpenBox() {
 #ifdef _WIN32
-  HWND box = FindBox({GetCurrentThreadId()});
+  HWND box = FindBox({GetCurrentThreadId(), 0, L""});
   if (!box) return false;
   PressOk(box);
 #else

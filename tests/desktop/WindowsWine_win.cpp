@@ -54,7 +54,7 @@ SeenBox ShowAndRead(const std::function<void()>& show) {
   timer.SetInterval(50);
   int ticks = 0;
   timer.OnTimer = [&](TObject*) {
-    HWND box = test::FindBox({GetCurrentThreadId()});
+    HWND box = test::FindBox({GetCurrentThreadId(), 0, L""});
     if (!box && ++ticks < 100) return;
     timer.SetEnabled(false);
     if (!box) return;
