@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev
   xvfb xauth xdotool x11-utils openbox x11-apps imagemagick fonts-dejavu-core
   ghostscript poppler-utils
+  cups cups-client cups-bsd cups-filters
+  dpkg-dev file
 )
 
 missing=()

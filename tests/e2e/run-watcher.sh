@@ -1,118 +1,113 @@
 #!/usr/bin/env bash
-# End to end: the README's run command (scripts/run.sh) sets up, builds and starts the watcher; a
-# job copied into the spool folder it prints is claimed by a converter the watcher starts, and a
-# file created in the installation's res folder ends the watcher. Exit 0 on success.
+# End to end: the README's run command (scripts/run.sh) without a display, as on a fresh machine:
+# it installs the package, the queue takes a printed document, the watcher's converter claims it;
+# with TARVELO_E2E_PDF=1 the run must also end with the PDF and a screenshot. Then the installed
+# pieces are checked, and removing the package removes the queue and ends a running watcher.
+# Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-install="$PWD/build/linux-release/bin"
-work=$(mktemp -d /tmp/tarvelo-e2e-watcher.XXXXXX)
+work=$(mktemp -d /tmp/tarvelo-e2e-run.XXXXXX)
 log="$work/run.log"
-run_pid=""
+install=/opt/tarvelo
 watcher_pid=""
-stop_file=""
+user=tarvelo-test
 
-verdict() { echo "run-watcher: $1"; }
-
+say() { echo "run-watcher: $*"; }
 fail() {
-  verdict "FAILED: $1"
+  say "FAILED: $1"
   if [ -s "$log" ]; then
     echo "  last lines of scripts/run.sh:"
     tail -n 15 "$log" | sed 's/^/  | /'
   fi
   exit 1
 }
-
 alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
+# The system's cupsd processes (not the private ones of other tests).
+cupsd_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = /usr/sbin/cupsd ] || continue
+    tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q "/etc/cups/cupsd.conf" && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+was_installed=0
+dpkg-query -W -f='${Status}' tarvelo 2>/dev/null | grep -q "install ok installed" && was_installed=1
+cupsd_before=$(cupsd_pids)
 
 cleanup() {
-  if alive "$watcher_pid"; then
-    # The shutdown signal also ends a converter we caused; kill only what still runs after it.
-    stop_file="${stop_file:-$install/res/e2e-stop-$$.txt}"
-    : >"$stop_file"
-    for _ in $(seq 50); do alive "$watcher_pid" || break; sleep 0.1; done
-    alive "$watcher_pid" && kill "$watcher_pid"
+  alive "$watcher_pid" && kill "$watcher_pid"
+  local deb
+  deb=$(ls -t build/linux-release/tarvelo_*.deb 2>/dev/null | head -n 1)
+  if [ $was_installed -eq 1 ] && [ -n "$deb" ] && ! dpkg -s tarvelo >/dev/null 2>&1; then
+    apt-get install -y -q -o DPkg::Lock::Timeout=300 "$PWD/$deb" >/dev/null 2>&1
   fi
-  alive "$run_pid" && kill "$run_pid"
-  [ -n "$run_pid" ] && wait "$run_pid" 2>/dev/null
-  [ -n "$stop_file" ] && rm -f "$stop_file"
+  # A cupsd that the run command started for this test is ended again.
+  for p in $(cupsd_pids); do
+    grep -qx "$p" <<<"$cupsd_before" || kill "$p"
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Our own watcher among all processes: the installation's program with our spool root.
-find_watcher() {
-  local exe p
-  for p in /proc/[0-9]*; do
-    exe=$(readlink "$p/exe" 2>/dev/null) || continue
-    [ "$exe" = "$install/tarvelohelper" ] || continue
-    if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "TARVELO_COMMON_APPDATA=$work/common"; then
-      echo "${p#/proc/}"
-      return 0
-    fi
-  done
-  return 1
-}
-
-# True when process $1 holds an inotify watch on folder $2 (fdinfo names the inode in hex).
-watches() {
-  local ino
-  ino=$(printf '%x' "$(stat -c %i "$2")") || return 1
-  cat /proc/"$1"/fdinfo/* 2>/dev/null | grep -q "^inotify wd:[0-9]* ino:$ino "
-}
-
-# A private spool root, settings and home, and a private runtime folder, so that a watcher of
-# the user's own (holding the guard of the namespace) cannot make ours end at once.
-mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
-chmod 700 "$work/run"
-echo "run-watcher: starting scripts/run.sh (sets up and builds first; this can take minutes)"
-TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
-  XDG_RUNTIME_DIR="$work/run" bash scripts/run.sh >"$log" 2>&1 &
-run_pid=$!
-
-deadline=$((SECONDS + 1800))
-until watcher_pid=$(find_watcher); do
-  alive "$run_pid" || fail "scripts/run.sh ended without starting the watcher"
-  [ $SECONDS -lt $deadline ] || fail "no watcher after 30 minutes"
-  sleep 1
-done
-
-spool=$(sed -n 's/^Spool folder: \(.*\/\)  (.*/\1/p' "$log" | head -n 1)
-case "$spool" in
-  "$work/common/tarvelo/"*) ;;
-  *) fail "run.sh printed no spool folder below TARVELO_COMMON_APPDATA (got '$spool')" ;;
+[ "$(id -u)" -eq 0 ] || fail "must run as root"
+say "starting scripts/run.sh without a display (sets up and builds first; this can take minutes)"
+env -u DISPLAY -u XAUTHORITY -u SUDO_USER -u TARVELO_COMMON_APPDATA bash scripts/run.sh \
+  >"$log" 2>&1
+code=$?
+grep -q "^run: job claimed by a converter" "$log" || fail "no converter claimed the printed job"
+case "$code" in
+  0)
+    pdf=$(sed -n 's/^run: PDF: //p' "$log")
+    shot=$(sed -n 's/^run: Screenshot of the panel: //p' "$log")
+    pdftotext "$pdf" - 2>/dev/null | grep -q "Beispieldokument" || fail "no sample text in '$pdf'"
+    [ -s "$shot" ] || fail "no screenshot at '$shot'"
+    say "run.sh made $pdf and $shot"
+    ;;
+  2)
+    [ "${TARVELO_E2E_PDF:-0}" = 1 ] && fail "run.sh ended without a PDF (no save dialog came)"
+    say "run.sh: job printed and claimed; no save dialog yet (PDF part off)"
+    rm -f "$(sed -n 's/^run: job claimed by a converter after [0-9.]* s: //p' "$log")"
+    ;;
+  *) fail "run.sh ended with exit code $code" ;;
 esac
 
-deadline=$((SECONDS + 30))
-until [ -d "$spool" ] && watches "$watcher_pid" "$spool" && watches "$watcher_pid" "$install/res"; do
-  alive "$watcher_pid" || fail "the watcher ended before it watched the spool folder and res"
-  [ $SECONDS -lt $deadline ] || fail "the watcher did not watch $spool and $install/res"
-  sleep 0.2
-done
+run_dir=$(sed -n 's/^run: Files of this run: //p' "$log")
+case "$run_dir" in /tmp/tarvelo-run.?*) rm -rf "$run_dir" ;; esac
 
-cat >"$work/job.ps" <<'PS'
-%!PS
-/Helvetica findfont 24 scalefont setfont
-72 720 moveto (Ende zu Ende) show
-showpage
-PS
-job="${spool}0123456789abcdeEnde-zu-Ende"
-cp "$work/job.ps" "$job.ps"
-deadline=$((SECONDS + 30))
-until [ ! -e "$job.ps" ] && [ -e "$job.tmp" ]; do
-  [ $SECONDS -lt $deadline ] || fail "no converter claimed $job.ps within 30 s"
-  sleep 0.2
-done
+# What the package installed.
+[ "$(stat -c '%U %a' /usr/lib/cups/backend/tarvelo)" = "root 700" ] ||
+  fail "the backend is not root's with mode 0700"
+grep -qx "Exec=$install/tarvelohelper" /etc/xdg/autostart/tarvelohelper.desktop ||
+  fail "no autostart entry for the watcher"
+[ "$(readlink -f "$install/gs/gs8.70/bin/gswin32c.exe")" = "$(readlink -f /usr/bin/gs)" ] ||
+  fail "the installation's Ghostscript is not the system's"
+[ "$(stat -c '%U %a' /var/spool/tarvelo)" = "root 1777" ] || fail "spool levels not 01777 root"
+LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue has no tarvelo:/ URI"
+id "$user" >/dev/null 2>&1 ||
+  useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || fail "no user $user"
+if setsid -w setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
+  lp -U root -d tarvelo /etc/hostname </dev/null >/dev/null 2>&1; then
+  fail "the installed queue lets $user print as root"
+fi
 
-stop_file="$install/res/e2e-stop-$$.txt"
-: >"$stop_file"
-deadline=$((SECONDS + 30))
-while alive "$watcher_pid"; do
-  [ $SECONDS -lt $deadline ] || fail "the watcher did not end on a new file in res"
-  sleep 0.2
-done
-wait "$run_pid"
-code=$?
-run_pid=""
-[ "$code" -eq 0 ] || fail "the watcher ended with exit code $code"
+# A watcher of the installation, with private folders; removing the package must end it.
+mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
+chmod 700 "$work/run"
+env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen TARVELO_COMMON_APPDATA="$work/common" \
+  XDG_CONFIG_HOME="$work/config" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  "$install/tarvelohelper" >/dev/null 2>&1 &
+watcher_pid=$!
+for _ in $(seq 50); do [ -d "$work/common/tarvelo/standard/root" ] && break; sleep 0.1; done
+sleep 0.5
+alive "$watcher_pid" || fail "the installed watcher did not start"
+apt-get remove -y -q -o DPkg::Lock::Timeout=300 tarvelo >"$work/remove.log" 2>&1 ||
+  fail "removing the package: $(cat "$work/remove.log")"
+for _ in $(seq 50); do alive "$watcher_pid" || break; sleep 0.1; done
+alive "$watcher_pid" && fail "removing the package did not end the running watcher"
+watcher_pid=""
+lpstat -v tarvelo >/dev/null 2>&1 && fail "removing the package left the queue"
+[ -e /usr/lib/cups/backend/tarvelo ] && fail "removing the package left the backend"
 
-verdict "PASSED (job claimed by a started converter; watcher ended on the shutdown signal)"
+say "PASSED (package installed, document printed and claimed, queue guarded, removal clean)"

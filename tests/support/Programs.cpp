@@ -21,27 +21,24 @@ std::u16string UniqueNamespace() {
   return FromUtf8(s.str());
 }
 
-// A hard link where the file system allows it (the program must not be a symbolic link: it finds
-// its installation through its own path), else a copy.
-void PlaceFile(const fs::path& from, const fs::path& to) {
+}  // namespace
+
+void detail::PlaceFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_hard_link(from, to, ec);
   if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-}  // namespace
-
-Installation::Installation() : dir_(temp_.path() / "install"), ns_(UniqueNamespace()) {
+Installation::Installation(const std::string& folderName)
+    : dir_(temp_.path() / fs::path(std::u8string(folderName.begin(), folderName.end()))),
+      ns_(UniqueNamespace()) {
   fs::create_directories(res());
   const fs::path bin = detail::BinDir();
   for (const char* name : {"tarvelo", "tarvelohelper"}) {
     const std::string file = std::string(name) + TARVELO_EXE_SUFFIX;
-    PlaceFile(bin / file, dir_ / file);
+    detail::PlaceFile(bin / file, dir_ / file);
   }
-  if (fs::exists(bin / "gs")) {
-    fs::copy(bin / "gs", dir_ / "gs",
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
+  UseGhostscript(Ghostscript::Real);
   WriteGlobalIni("[settings]\r\nnamespace=" + ToUtf8(ns_) + "\r\n");
   detail::UserDirs dirs = detail::PrepareUserDirs(temp_.path());
   commonAppData_ = std::move(dirs.commonAppData);
@@ -62,6 +59,35 @@ fs::path Installation::converter() const {
 }
 fs::path Installation::watcher() const {
   return dir_ / ("tarvelohelper" TARVELO_EXE_SUFFIX);
+}
+
+fs::path Installation::ghostscript() const {
+  return dir_ / "gs" / "gs8.70" / "bin" / "gswin32c.exe";
+}
+
+void Installation::UseGhostscript(Ghostscript kind) {
+  // Windows refuses to delete a program while its process is still going away.
+  std::error_code ec;
+  PollUntil([&] { return fs::remove_all(dir_ / "gs", ec), !ec; }, std::chrono::seconds(10));
+  if (ec) throw fs::filesystem_error("cannot replace Ghostscript", dir_ / "gs", ec);
+  if (kind == Ghostscript::None) return;
+  fs::create_directories(ghostscript().parent_path());
+  detail::PlaceGhostscript(kind, ghostscript());
+}
+
+void Installation::SetGhostscriptExitCode(int code) {
+  WriteFile(ghostscript().parent_path() / "exit-code", std::to_string(code));
+}
+
+std::optional<std::vector<std::string>> Installation::RecordedGhostscriptArguments() const {
+  const fs::path file = ghostscript().parent_path() / "arguments";
+  if (!fs::exists(file)) return std::nullopt;
+  std::vector<std::string> args;
+  const std::string text = ReadFile(file);
+  for (size_t pos = 0, end; (end = text.find('\0', pos)) != std::string::npos; pos = end + 1) {
+    args.push_back(text.substr(pos, end - pos));
+  }
+  return args;
 }
 
 void Installation::WriteGlobalIni(const std::string& content) {

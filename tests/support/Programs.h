@@ -16,14 +16,24 @@ namespace tarvelo::test {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// A fresh installation tree in a temporary folder: copies of tarvelo and tarvelohelper (with
-// their platform suffix), res/global.ini naming a namespace unique to this installation, and (on
-// Linux) private common-data, config and home folders passed through the environment. On Windows
-// the unique namespace keeps the spool and settings folders apart from other tests'; they are
-// removed at the end.
+// What an installation has as its Ghostscript, gs/gs8.70/bin/gswin32c.exe.
+enum class Ghostscript {
+  Real,        // Linux: a link to the system's gs, as the build makes it; Windows: Forwarding
+  Forwarding,  // the system's gs run as 8.70 runs regarding SAFER (unrestricted unless the command
+               // line asks for it); on Windows a Windows program that hands its arguments, paths
+               // turned into Linux paths, to the Linux gs and ends with its exit code
+  Recording,   // records its arguments and ends with a chosen exit code (see below)
+  None,        // no Ghostscript at all
+};
+
+// A fresh installation tree in a temporary folder (named folderName): copies of tarvelo and
+// tarvelohelper (with their platform suffix), Ghostscript::Real, res/global.ini naming a namespace
+// unique to this installation, and (on Linux) private common-data, config and home folders passed
+// through the environment. On Windows the unique namespace keeps the spool and settings folders
+// apart from other tests'; they are removed at the end.
 class Installation {
  public:
-  Installation();
+  explicit Installation(const std::string& folderName = "install");
   ~Installation();
   Installation(const Installation&) = delete;
   Installation& operator=(const Installation&) = delete;
@@ -33,6 +43,14 @@ class Installation {
   std::filesystem::path converter() const;  // dir/tarvelo(.exe)
   std::filesystem::path watcher() const;    // dir/tarvelohelper(.exe)
   const std::u16string& ns() const { return ns_; }
+
+  // Replaces the installation's Ghostscript.
+  void UseGhostscript(Ghostscript kind);
+  std::filesystem::path ghostscript() const;  // dir/gs/gs8.70/bin/gswin32c.exe
+  // Ghostscript::Recording: the exit code of its next runs, and the arguments of its last run
+  // (UTF-8, without the program), nothing when it has not run.
+  void SetGhostscriptExitCode(int code);
+  std::optional<std::vector<std::string>> RecordedGhostscriptArguments() const;
 
   // res/global.ini with the given content (e.g. "[settings]\r\nnamespace=\r\n"), or none at all.
   void WriteGlobalIni(const std::string& content);

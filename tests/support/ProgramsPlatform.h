@@ -19,4 +19,11 @@ struct UserDirs {
 // Prepares the folders below root (Linux) or names the real ones (Windows).
 UserDirs PrepareUserDirs(const std::filesystem::path& root);
 
+// A hard link where the file system allows it (a program must not be a symbolic link: it finds
+// its installation through its own path), else a copy.
+void PlaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Puts the kind's Ghostscript at program, whose folder exists and holds no Ghostscript (not None).
+void PlaceGhostscript(Ghostscript kind, const std::filesystem::path& program);
+
 }  // namespace tarvelo::test::detail

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "Ghostscript.h"
 #include "Programs.h"
 #include "ProgramsPlatform.h"
 #include "core/Text.h"
@@ -35,6 +36,23 @@ UserDirs PrepareUserDirs(const fs::path& root) {
               {"HOME", home.string()},
               {"QT_QPA_PLATFORM", "xcb"}};
   return dirs;
+}
+
+void PlaceGhostscript(Ghostscript kind, const fs::path& program) {
+  const fs::path standIns = TARVELO_TEST_GS_DIR;
+  switch (kind) {
+    case Ghostscript::Real:
+      fs::create_symlink(TARVELO_SYSTEM_GS, program);
+      break;
+    case Ghostscript::Forwarding:
+      PlaceFile(standIns / "gs870.sh", program);
+      break;
+    case Ghostscript::Recording:
+      PlaceFile(standIns / "tarvelo_gs_recorder", program);
+      break;
+    case Ghostscript::None:
+      break;
+  }
 }
 
 }  // namespace detail
@@ -214,6 +232,14 @@ void ChildProcess::Kill() {
   int status = 0;
   waitpid(impl_->pid, &status, 0);
   impl_->code = ExitCodeOf(status);
+}
+
+std::optional<std::string> RunLinuxTool(const std::vector<std::string>& argv) {
+  return Capture(argv, std::chrono::seconds(60));
+}
+
+std::string LinuxPath(const fs::path& path) {
+  return fs::absolute(path).string();
 }
 
 bool ConfirmBox(const ChildProcess& owner, const std::string& caption,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "Ghostscript.h"
+#include "LinuxRun.h"
 #include "Programs.h"
 #include "ProgramsPlatform.h"
 #include "Win32Box.h"
@@ -14,15 +16,37 @@ namespace fs = std::filesystem;
 
 namespace detail {
 
-// The build records its Linux path; under Wine the Linux root is drive Z:.
-fs::path BinDir() {
-  std::string path = TARVELO_BIN_DIR;
+namespace {
+
+// The build records Linux paths; under Wine the Linux root is drive Z:.
+fs::path FromBuild(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return fs::path(FromUtf8("Z:" + path));
 }
 
+}  // namespace
+
+fs::path BinDir() {
+  return FromBuild(TARVELO_BIN_DIR);
+}
+
 UserDirs PrepareUserDirs(const fs::path& /*root*/) {
   return UserDirs{GetCommonAppDataDir(), GetAppDataDir(), {}};
+}
+
+void PlaceGhostscript(Ghostscript kind, const fs::path& program) {
+  const fs::path standIns = FromBuild(TARVELO_TEST_GS_DIR);
+  switch (kind) {
+    case Ghostscript::Real:
+    case Ghostscript::Forwarding:
+      PlaceFile(standIns / "tarvelo_gs_forward.exe", program);
+      break;
+    case Ghostscript::Recording:
+      PlaceFile(standIns / "tarvelo_gs_recorder.exe", program);
+      break;
+    case Ghostscript::None:
+      break;
+  }
 }
 
 }  // namespace detail
@@ -158,6 +182,16 @@ bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
     PollUntil([&] { return !IsWindow(box); }, std::chrono::seconds(2));
   }
   return true;
+}
+
+std::optional<std::string> RunLinuxTool(const std::vector<std::string>& argv) {
+  std::string output;
+  if (RunLinux(argv, &output) != 0) return std::nullopt;
+  return output;
+}
+
+std::string LinuxPath(const fs::path& path) {
+  return UnixFileName(fs::absolute(path).wstring());
 }
 
 }  // namespace tarvelo::test

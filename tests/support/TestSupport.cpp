@@ -9,12 +9,14 @@
 
 namespace tarvelo::test {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
   std::random_device rd;
   static std::atomic<int> counter{0};
   for (;;) {
     auto name = "tarvelo-test-" + std::to_string(rd()) + "-" + std::to_string(counter++);
-    path_ = std::filesystem::temp_directory_path() / name;
+    path_ = base / name;
     if (std::filesystem::create_directory(path_)) break;
   }
 }

@@ -1,0 +1,97 @@
+#include "ConversionRun.h"
+
+#include <string_view>
+
+#include "core/Paths.h"
+#include "core/Text.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr size_t kSpoolPrefixLength = 15;
+constexpr std::u16string_view kWordPrefix = u"microsoft word - ";
+
+void CutAtLastDot(std::u16string& text) {
+  const size_t dot = text.rfind(u'.');
+  if (dot != std::u16string::npos) text.erase(dot);
+}
+
+// Each code unit lowered on its own, so that positions stay those of the original text (a full
+// lowering may change the length, e.g. of "İ"). ASCII letters are lowered directly: a locale
+// such as Turkish would lower "I" to a dotless "ı".
+std::u16string LowerEachUnit(const std::u16string& text) {
+  std::u16string lower = text;
+  for (char16_t& c : lower) {
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      continue;
+    }
+    const std::u16string one = LowerCase(std::u16string_view(&c, 1));
+    if (one.size() == 1) c = one[0];
+  }
+  return lower;
+}
+
+std::u16string WithoutWordPrefixes(const std::u16string& text) {
+  const std::u16string lower = LowerEachUnit(text);
+  std::u16string result;
+  size_t from = 0;
+  for (size_t at; (at = lower.find(kWordPrefix, from)) != std::u16string::npos;) {
+    result.append(text, from, at - from);
+    from = at + kWordPrefix.size();
+  }
+  result.append(text, from);
+  return result;
+}
+
+std::u16string DoublePercent(const std::u16string& path) {
+  std::u16string result;
+  for (char16_t c : path) {
+    result += c;
+    if (c == u'%') result += u'%';
+  }
+  return result;
+}
+
+}  // namespace
+
+std::u16string ProposedFileName(const std::u16string& claimedFile) {
+  const std::u16string namePart = ExtractFileName(claimedFile);
+  std::u16string name =
+      namePart.size() > kSpoolPrefixLength ? namePart.substr(kSpoolPrefixLength) : u"";
+  CutAtLastDot(name);  // the ".tmp" of the claim
+  CutAtLastDot(name);  // the title's own extension
+  name += u".pdf";
+  return WithoutWordPrefixes(name);
+}
+
+TCommandLine GhostscriptCommandLine(const std::u16string& installDir,
+                                    const std::u16string& chosenPath,
+                                    const std::u16string& claimedFile) {
+  const std::u16string sep(1, PathDelim);
+  const std::u16string program =
+      installDir + u"gs" + sep + u"gs8.70" + sep + u"bin" + sep + u"gswin32c.exe";
+  auto plain = [](std::u16string_view arg) { return TCommandArg{std::u16string(arg), false, u""}; };
+  return {
+      {program, true, u""},
+      plain(u"-q"),
+      plain(u"-dNOPAUSE"),
+      plain(u"-dBATCH"),
+      plain(u"-dSAFER"),
+      plain(u"-sPAPERSIZE=a4"),
+      plain(u"-dPDFFitPage"),
+      plain(u"-dPDFSETTINGS=/prepress"),
+      plain(u"-dEmbedAllFonts=true"),
+      plain(u"-sDEVICE=pdfwrite"),
+      plain(u"-dDoNumCopies"),
+      {DoublePercent(chosenPath), true, u"-sOutputFile="},
+      plain(u"-c"),
+      plain(u"save"),
+      plain(u"pop"),
+      plain(u"-f"),
+      {claimedFile, true, u""},
+  };
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "JobName.h"
+
+namespace tarvelo::backend {
+namespace {
+
+const std::string kPrefix = "123456789012345";
+
+TEST(JobName, TitleMadeSafe) {
+  const std::string umlauts =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xC3\xA4\xC3\xB6";  // "Grüße äö"
+  struct Case {
+    const char* what;
+    std::string title;
+    std::string expected;
+  } cases[] = {
+      {"plain", "Rechnung.docx", "Rechnung.docx"},
+      {"empty", "", ""},
+      {"umlauts kept", umlauts, umlauts},
+      {"slashes", "a/b//c", "a_b__c"},
+      {"C0, DEL and C1 controls",
+       "a\tb\nc\x7F"
+       "d\xC2\x85"
+       "e",
+       "a_b_c_d_e"},
+      {"NUL", std::string("a\0b", 3), "a_b"},
+      {"stray continuation byte", "a\x80z", "a_z"},
+      {"lead byte without its continuation", "a\xC3z", "a_z"},
+      {"truncated at the end", "ab\xE2\x82", "ab__"},
+      {"overlong form", "\xC0\xAF", "__"},
+      {"surrogate", "\xED\xA0\x80", "___"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "____"},
+      {"four-byte character kept", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"dots only", "..", ".."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JobFileName(kPrefix, c.title), kPrefix + c.expected + ".ps") << c.what;
+  }
+}
+
+TEST(JobName, LongTitlesCutAtCharacterBoundarySoTheClaimedNameFits) {
+  // 300 bytes of ASCII, and of two-byte characters placed so that the limit falls inside one.
+  const std::string ascii(300, 'x');
+  std::string twoByte = "x";
+  for (int i = 0; i < 150; ++i) twoByte += "\xC3\xA4";
+  for (const std::string& title : {ascii, twoByte}) {
+    std::string name = JobFileName(kPrefix, title);
+    std::string claimed = name.substr(0, name.size() - 3) + ".tmp";
+    EXPECT_LE(claimed.size(), kMaxNameBytes);
+    EXPECT_GE(claimed.size(), kMaxNameBytes - 1);
+    std::string kept = name.substr(kPrefix.size(), name.size() - kPrefix.size() - 3);
+    EXPECT_EQ(SafeTitle(kept), kept) << "cut inside a character";
+    EXPECT_EQ(title.compare(0, kept.size(), kept), 0);
+  }
+}
+
+TEST(JobName, PrefixIsFifteenAsciiCharactersAndAttemptsDiffer) {
+  for (auto [seconds, job] :
+       {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {1718000000, 42}, {~0ULL, ~0ULL}}) {
+    std::string first = JobPrefix(seconds, job, 0);
+    EXPECT_EQ(first.size(), kPrefixLength);
+    for (char c : first) EXPECT_TRUE(c >= '0' && c <= '9') << first;
+    EXPECT_NE(JobPrefix(seconds, job, 1), first);
+    EXPECT_EQ(JobPrefix(seconds, job, 1).size(), kPrefixLength);
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::backend
