@@ -6,7 +6,7 @@
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 
-namespace tarvelo {
+namespace tarvelo::converter {
 
 std::unique_ptr<TStringList> SpoolFiles;
 std::u16string SettingsDir;
@@ -119,4 +119,4 @@ void ClaimFirstSpoolFile(TStringList& list) {
   list.clear();
 }
 
-}  // namespace tarvelo
+}  // namespace tarvelo::converter

@@ -1,6 +1,6 @@
 #pragma once
-// The converter's main form: start-up, the claim of one spool file, the first activation and the
-// reaction to the shutdown signal.
+// The converter's main form (namespace tarvelo::converter, apart from the watcher's): start-up, the
+// claim of one spool file, the first activation and the reaction to the shutdown signal.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 #include "desktop/Button.h"
 #include "desktop/ChangeNotify.h"
 
-namespace tarvelo {
+namespace tarvelo::converter {
 
 // Program-wide state; lives until the process ends.
 extern std::unique_ptr<TStringList> SpoolFiles;  // entry 0 is the claimed file after start-up
@@ -42,4 +42,4 @@ std::u16string ClaimedName(const std::u16string& spoolFile);
 // entry 0; clears the list when none could be renamed.
 void ClaimFirstSpoolFile(TStringList& list);
 
-}  // namespace tarvelo
+}  // namespace tarvelo::converter

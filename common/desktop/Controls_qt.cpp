@@ -82,10 +82,4 @@ bool TButton::Visible() const {
   return !impl_->button->isHidden();
 }
 
-void TButton::Click() {
-  Application().Guard([this] {
-    if (OnClick) OnClick(this);
-  });
-}
-
 }  // namespace tarvelo

@@ -127,10 +127,4 @@ bool TButton::Visible() const {
   return (GetWindowLongPtrW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-void TButton::Click() {
-  Application().Guard([this] {
-    if (OnClick) OnClick(this);
-  });
-}
-
 }  // namespace tarvelo

@@ -1,6 +1,7 @@
 // The form: a borderless top-level window that draws its own frame and caption bar, so that the
 // outer size is the same under every window manager (and without one).
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -10,56 +11,75 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
+#include "desktop/FrameStyle.h"
 #include "desktop/QtDesktop_p.h"
 
 namespace tarvelo {
 namespace {
-
-constexpr int kIconSize = 16;
 
 const QIcon& ApplicationIcon() {
   static const QIcon icon(QStringLiteral(":/tarvelo.png"));
   return icon;
 }
 
+QColor ToQColor(TRgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
 class FrameWindow : public QWidget {
  public:
-  FrameWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+  explicit FrameWindow(TForm::Impl* form)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const TFrameStyle& style = kFrameStyle;
     QPainter p(this);
     const QRect outer = rect();
-
-    // Border: a dark outline with two lighter lines inside it.
-    p.fillRect(outer, QColor(0x6d, 0x7b, 0x8d));
-    p.fillRect(outer.adjusted(1, 1, -1, -1), QColor(0xc9, 0xd2, 0xde));
-    p.fillRect(outer.adjusted(2, 2, -2, -2), QColor(0xe4, 0xe9, 0xef));
+    p.fillRect(outer, ToQColor(style.borderOuter));
+    p.fillRect(outer.adjusted(1, 1, -1, -1), ToQColor(style.borderMiddle));
+    p.fillRect(outer.adjusted(2, 2, -2, -2), ToQColor(style.borderInner));
 
     const QRect bar(kFrameBorder, kFrameBorder, width() - 2 * kFrameBorder, kCaptionHeight);
     QLinearGradient shade(bar.topLeft(), bar.bottomLeft());
-    shade.setColorAt(0.0, QColor(0xf7, 0xf9, 0xfb));
-    shade.setColorAt(1.0, QColor(0xd3, 0xda, 0xe4));
+    shade.setColorAt(0.0, ToQColor(style.captionTop));
+    shade.setColorAt(1.0, ToQColor(style.captionBottom));
     p.fillRect(bar, shade);
-    p.setPen(QColor(0xa8, 0xb4, 0xc4));
+    p.setPen(ToQColor(style.captionRule));
     p.drawLine(bar.left(), bar.bottom(), bar.right(), bar.bottom());
 
-    int textLeft = bar.left() + 5;
+    int textLeft = bar.left() + style.captionTextLeft;
     const QIcon icon = windowIcon();
     if (!icon.isNull()) {
-      icon.paint(&p, bar.left() + 4, bar.top() + (bar.height() - kIconSize) / 2, kIconSize,
-                 kIconSize);
-      textLeft += kIconSize + 4;
+      const int size = style.captionIconSize;
+      const int iconLeft = bar.left() + style.captionIconLeft;
+      icon.paint(&p, iconLeft, bar.top() + (bar.height() - size) / 2, size, size);
+      textLeft = iconLeft + size + style.captionIconTextGap;
     }
     QFont captionFont = font();
-    captionFont.setBold(true);
+    captionFont.setWeight(static_cast<QFont::Weight>(style.captionTextWeight));
     p.setFont(captionFont);
-    p.setPen(QColor(0x1e, 0x39, 0x5b));
-    const QRect textRect(textLeft, bar.top(), std::max(0, bar.right() - textLeft - 4),
+    p.setPen(ToQColor(style.captionText));
+    const QRect textRect(textLeft, bar.top(),
+                         std::max(0, bar.right() + 1 - style.captionTextRight - textLeft),
                          bar.height() - 1);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, textRect.width()));
   }
+
+  // A close from outside (window manager, Alt+F4, task bar) ends the program when it is the main
+  // window, as on Windows; the window itself belongs to its form and goes with it.
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (form_->owner == Application().MainForm()) {
+      Application().Terminate();
+    } else {
+      hide();
+    }
+  }
+
+ private:
+  TForm::Impl* form_;
 };
 
 }  // namespace
@@ -80,12 +100,15 @@ void TForm::Impl::ApplyWindowFlags() {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
   impl_->owner = this;
-  impl_->window = new FrameWindow;
+  impl_->window = new FrameWindow(impl_.get());
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
   impl_->window->setFont(font);
   impl_->client = new QWidget(impl_->window);
   impl_->client->setAutoFillBackground(true);
+  QPalette palette = impl_->client->palette();
+  palette.setColor(QPalette::Window, ToQColor(kFrameStyle.client));
+  impl_->client->setPalette(palette);
   impl_->window->move(0, 0);
   SetClientHeight(454 - kFrameExtraHeight);
   SetClientWidth(605 - kFrameExtraWidth);
