@@ -71,11 +71,11 @@ void ShowBox(QMessageBox::Icon icon, const char* kind, const std::u16string& tex
 
 }  // namespace
 
-void detail::AppendToEnvLog(const char* variable, const std::string& line) {
+bool detail::AppendToEnvLog(const char* variable, const std::string& line) {
   const char* logPath = std::getenv(variable);
-  if (!logPath || !*logPath) return;
+  if (!logPath || !*logPath) return false;
   int fd = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return true;
   const char* p = line.data();
   size_t left = line.size();
   while (left > 0) {
@@ -85,6 +85,7 @@ void detail::AppendToEnvLog(const char* variable, const std::string& line) {
     left -= static_cast<size_t>(w);
   }
   close(fd);
+  return true;
 }
 
 void TApplication::Initialize() {
@@ -150,6 +151,26 @@ int ScreenWidth() {
 int ScreenHeight() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 0;
+}
+
+TRect detail::WorkAreaOf(const TRect& window) {
+  const QRect rect(window.Left, window.Top, window.Right - window.Left, window.Bottom - window.Top);
+  QScreen* best = QGuiApplication::primaryScreen();
+  int bestArea = -1;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->geometry().intersected(rect);
+    const int area = common.isEmpty() ? 0 : common.width() * common.height();
+    if (area > bestArea) {
+      bestArea = area;
+      best = screen;
+    }
+  }
+  if (bestArea == 0) {
+    if (QScreen* at = QGuiApplication::screenAt(rect.center())) best = at;
+  }
+  if (!best) return {};
+  const QRect r = best->availableGeometry();
+  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
 TRect WorkArea() {

@@ -131,14 +131,15 @@ void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
 }  // namespace
 }  // namespace win
 
-void detail::AppendToEnvLog(const char* variable, const std::string& line) {
+bool detail::AppendToEnvLog(const char* variable, const std::string& line) {
   const std::wstring name = win::Wide(FromUtf8(variable));
   const wchar_t* path = _wgetenv(name.c_str());
-  if (!path || !*path) return;
+  if (!path || !*path) return false;
   FILE* f = _wfopen(path, L"ab");
-  if (!f) return;
+  if (!f) return true;
   fwrite(line.data(), 1, line.size(), f);
   fclose(f);
+  return true;
 }
 
 void TApplication::Initialize() {

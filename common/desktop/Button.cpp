@@ -10,4 +10,20 @@ void TButton::Click() {
   });
 }
 
+void TButton::SetDefault(bool isDefault) {
+  TButton*& current = owner_->defaultButton_;
+  if (isDefault && current != this) {
+    if (current) current->ShowAsDefault(false);
+    current = this;
+    ShowAsDefault(true);
+  } else if (!isDefault && current == this) {
+    current = nullptr;
+    ShowAsDefault(false);
+  }
+}
+
+bool TButton::Default() const {
+  return owner_->defaultButton_ == this;
+}
+
 }  // namespace tarvelo

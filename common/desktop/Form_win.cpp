@@ -6,6 +6,7 @@
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
 #include "desktop/FrameStyle.h"
+#include "desktop/Snap.h"
 #include "desktop/Win32Desktop_p.h"
 
 namespace tarvelo {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr wchar_t kFrameClass[] = L"TarveloForm";
 constexpr wchar_t kClientClass[] = L"TarveloClient";
-constexpr int kSnap = 5;  // edges closer than this to the work area snap onto it while dragged
 
 COLORREF Colour(TRgb c) {
   return RGB(c.r, c.g, c.b);
@@ -87,23 +87,18 @@ void PaintFrame(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
-// Work area of the display the window is on; edges that come within kSnap pixels of it snap.
-void Snap(RECT* r) {
+// Work area of the display the window is on; edges that come within the form's magnetic size
+// of it snap onto it.
+void Snap(const TForm& form, RECT* r) {
+  if (form.MagneticSize() <= 0) return;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi);
   const RECT& wa = mi.rcWork;
-  const int w = r->right - r->left, h = r->bottom - r->top;
-  if (abs(r->left - wa.left) < kSnap)
-    r->left = wa.left;
-  else if (abs(r->right - wa.right) < kSnap)
-    r->left = wa.right - w;
-  if (abs(r->top - wa.top) < kSnap)
-    r->top = wa.top;
-  else if (abs(r->bottom - wa.bottom) < kSnap)
-    r->top = wa.bottom - h;
-  r->right = r->left + w;
-  r->bottom = r->top + h;
+  const TRect snapped =
+      SnapToWorkArea(TRect{r->left, r->top, r->right, r->bottom},
+                     TRect{wa.left, wa.top, wa.right, wa.bottom}, form.MagneticSize());
+  *r = RECT{snapped.Left, snapped.Top, snapped.Right, snapped.Bottom};
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -125,7 +120,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return p.y < kFrameBorder + kCaptionHeight ? HTCAPTION : HTBORDER;
     }
     case WM_MOVING:
-      Snap(reinterpret_cast<RECT*>(lParam));
+      if (TForm::Impl* form = FormOf(hwnd)) Snap(*form->owner, reinterpret_cast<RECT*>(lParam));
       return TRUE;
     case WM_CLOSE: {
       // Closing from the task bar ends the program as the main form's close does; the window
