@@ -39,7 +39,6 @@ TMainForm::TMainForm()
   OnMouseDown = [this](TObject* s, TMouseButton b, int x, int y) { FormMouseDown(s, b, x, y); };
 
   // Fills the client area at any size: the slide-in and the busy state show nothing else.
-  Gauge.SetBounds(0, 0, 605, 454);
   Gauge.SetValue(0);
   Gauge.SetVisible(true);
 

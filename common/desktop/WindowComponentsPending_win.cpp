@@ -17,7 +17,6 @@ struct TGauge::Impl {
 };
 TGauge::TGauge(TForm*) : impl_(std::make_unique<Impl>()) {}
 TGauge::~TGauge() = default;
-void TGauge::SetBounds(int, int, int, int) {}
 void TGauge::SetVisible(bool visible) {
   impl_->visible = visible;
 }
