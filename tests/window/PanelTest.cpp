@@ -16,6 +16,7 @@
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "desktop/Application.h"
+#include "desktop/SaveDialog.h"
 #include "desktop/Screen.h"
 #include "desktop/Snap.h"
 
@@ -537,6 +538,14 @@ TEST_F(Panel, EnterActsOnlyAfterTheReveal) {
   test::PressEnter(form());
   ASSERT_TRUE(test::HandleMessagesUntil([] { return Application().Terminated(); }, 3000));
   EXPECT_EQ(Opened(), std::vector<std::string>{ToUtf8(temp_.dir() + u"b.pdf")});
+}
+
+TEST(SaveDialogFilter, PairsOfTextAndPattern) {
+  using Pairs = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(ParseFilter(u"PDF-Datei|*.pdf"), (Pairs{{u"PDF-Datei", u"*.pdf"}}));
+  EXPECT_EQ(ParseFilter(u"A|*.a|B|*.b;*.c"), (Pairs{{u"A", u"*.a"}, {u"B", u"*.b;*.c"}}));
+  EXPECT_EQ(ParseFilter(u"Nur Text"), Pairs{});
+  EXPECT_EQ(ParseFilter(u""), Pairs{});
 }
 
 }  // namespace
