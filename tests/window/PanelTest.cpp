@@ -458,6 +458,28 @@ TEST_F(Panel, DragSnapsToTheWorkAreaWithinFivePixels) {
   EXPECT_EQ(area.Bottom - (form().Top() + form().Height()), 3);
 }
 
+// The caption bar drags the panel too, with the same snap, without raising OnMouseDown.
+TEST_F(Panel, CaptionBarDragsWithTheSameSnap) {
+  CountingDown();
+  int presses = 0;
+  form().OnMouseDown = [&](TObject*, TMouseButton, int, int) { ++presses; };
+  form().SetLeft(600);
+  form().SetTop(300);
+  test::HandleMessagesFor(50);
+  const TRect area = WorkArea();
+  test::MovePointerToClient(form(), 100, -12);
+  test::PressPointer(test::Pointer::Left);
+  test::HandleMessagesFor(50);
+  const int targetLeft = area.Right - 2 - form().Width(), targetTop = 500;
+  test::MovePointerTo(targetLeft + 3 + 100, targetTop + 26 - 12);
+  test::HandleMessagesFor(50);
+  test::ReleasePointer(test::Pointer::Left);
+  test::HandleMessagesFor(100);
+  EXPECT_EQ(form().Left() + form().Width(), area.Right);
+  EXPECT_EQ(form().Top(), targetTop);
+  EXPECT_EQ(presses, 0);
+}
+
 TEST(Snap, EdgesCloserThanTheDistanceSnap) {
   const TRect area{0, 0, 1920, 1040};
   const struct {
