@@ -5,7 +5,7 @@
 #include "system/SpecialFolders.h"
 #include "system/SpoolJobs.h"
 
-namespace tarvelo {
+namespace tarvelo::watcher {
 
 TMainForm* MainForm = nullptr;
 
@@ -71,4 +71,4 @@ void TMainForm::ShutdownChangeNotifyChangeNotify(TObject* /*Sender*/, const std:
   Application().Terminate();
 }
 
-}  // namespace tarvelo
+}  // namespace tarvelo::watcher

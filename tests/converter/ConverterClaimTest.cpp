@@ -64,7 +64,7 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndHandsTheRestOnToOneMoreConverter) {
     return !run.conv.Running() ||
            (claims && outcome && RecordedStarts(run.inst).size() >= run.c.starts);
   };
-  for (auto& run : runs) EXPECT_TRUE(WaitFor([&] { return settled(*run); }, kProgramWait));
+  for (auto& run : runs) EXPECT_TRUE(PollUntil([&] { return settled(*run); }, kProgramWait));
   // Time for a start that should not come.
   SleepMs(3000);
 

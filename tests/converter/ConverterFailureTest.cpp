@@ -56,7 +56,7 @@ TEST(ConverterFailure, ShutdownSignalLeavesTheOpenBoxToTheUser) {
   ASSERT_TRUE(WaitForBox(inst, 1, kProgramWait));
 
   WriteFile(inst.res() / "update.flag", "");
-  EXPECT_FALSE(WaitFor([&] { return !conv.Running(); }, std::chrono::seconds(2)))
+  EXPECT_FALSE(PollUntil([&] { return !conv.Running(); }, std::chrono::seconds(2)))
       << "the converter ended while its box was open";
 
   ASSERT_TRUE(ConfirmBox(conv, "tarvelo", kProgramWait));

@@ -54,7 +54,7 @@ TEST(ChangeNotify, WritingAFileGivesAnEventNamingTheWatch) {
   watch.notify.SetActive(true);
   EXPECT_TRUE(watch.notify.Active());
   test::WriteFile(dir.path() / "job.ps", "%!PS\n");
-  EXPECT_TRUE(test::PumpUntil([&] { return watch.events > 0; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return watch.events > 0; }, 5000));
   EXPECT_EQ(watch.sender, &watch.notify);
   EXPECT_EQ(watch.reportedDir, dir.dir());
   EXPECT_EQ(watch.reportedAction, TChangeAction::ChangeLastWrite);
@@ -82,9 +82,9 @@ TEST_P(WatchedChange, GivesAnEventOnlyWhenItIsOfTheWatchedKind) {
   watch.notify.SetActive(true);
   c.change(dir.path());
   if (c.expectEvent) {
-    EXPECT_TRUE(test::PumpUntil([&] { return watch.events > 0; }, 5000));
+    EXPECT_TRUE(test::HandleMessagesUntil([&] { return watch.events > 0; }, 5000));
   } else {
-    test::PumpFor(kSettleMs);
+    test::HandleMessagesFor(kSettleMs);
     EXPECT_EQ(watch.events, 0);
   }
 }
@@ -150,7 +150,7 @@ TEST(ChangeNotify, DestroyingAnArmedWatchWithAPendingChangeDeliversNothing) {
   // The change is now waiting to be handed over; no message is handled before the watch goes.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   watch.reset();
-  test::PumpFor(kSettleMs);
+  test::HandleMessagesFor(kSettleMs);
   EXPECT_EQ(events, 0);
 }
 
@@ -162,7 +162,7 @@ TEST(ChangeNotify, StoppedWatchDeliversNothing) {
   watch.notify.SetActive(false);
   EXPECT_FALSE(watch.notify.Active());
   test::WriteFile(dir.path() / "job.ps", "x");
-  test::PumpFor(kSettleMs);
+  test::HandleMessagesFor(kSettleMs);
   EXPECT_EQ(watch.events, 0);
 }
 
@@ -198,7 +198,7 @@ TEST(ChangeNotify, EventsReachTheHandlerInsideAModalBox) {
   change.SetEnabled(true);
   safety.SetEnabled(true);
 
-  EXPECT_TRUE(test::PumpUntil([&] { return boxReturned; }, 10000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return boxReturned; }, 10000));
   EXPECT_EQ(watch.events, 1);
   EXPECT_TRUE(deliveredInBox);
 }

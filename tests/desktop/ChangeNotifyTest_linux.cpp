@@ -39,12 +39,12 @@ TEST(ChangeNotifyLinux, AFileWrittenInPiecesGivesExactlyOneEventWhenClosed) {
     for (int i = 0; i < 5; ++i) {
       job << "%!PS line " << i << "\n";
       job.flush();
-      test::PumpFor(30);
+      test::HandleMessagesFor(30);
     }
     EXPECT_EQ(events, 0) << "a job still being written must not count as written";
   }
-  EXPECT_TRUE(test::PumpUntil([&] { return events > 0; }, 5000));
-  test::PumpFor(kSettleMs);
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events > 0; }, 5000));
+  test::HandleMessagesFor(kSettleMs);
   EXPECT_EQ(events, 1);
 }
 
@@ -61,8 +61,8 @@ TEST(ChangeNotifyLinux, ABurstDuringTheHandlerGivesExactlyOneMoreEvent) {
   };
   notify.SetActive(true);
   test::WriteFile(dir.path() / "first", "x");
-  EXPECT_TRUE(test::PumpUntil([&] { return events >= 2; }, 5000));
-  test::PumpFor(kSettleMs);
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events >= 2; }, 5000));
+  test::HandleMessagesFor(kSettleMs);
   EXPECT_EQ(events, 2);
 }
 
@@ -90,8 +90,8 @@ TEST(ChangeNotifyLinux, NoEventReachesAHandlerStillShowingABox) {
   };
   notify.SetActive(true);
   test::WriteFile(dir.path() / "first", "x");
-  EXPECT_TRUE(test::PumpUntil([&] { return events >= 2; }, 5000));
-  test::PumpFor(kSettleMs);
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events >= 2; }, 5000));
+  test::HandleMessagesFor(kSettleMs);
   EXPECT_EQ(events, 2);
   EXPECT_EQ(maxDepth, 1);
 }

@@ -42,12 +42,12 @@ TEST(ChangeNotifyWine, WriteSignalsOnTheMainThreadThenAnIdleFolderStaysQuiet) {
   test::TempDir dir;
   Recorder r(dir.dir(), TChangeAction::ChangeLastWrite);
   test::WriteFile(dir.path() / "job.ps", "%!PS\n");
-  ASSERT_TRUE(test::PumpUntil([&] { return r.count >= 1; }, 5000));
+  ASSERT_TRUE(test::HandleMessagesUntil([&] { return r.count >= 1; }, 5000));
   EXPECT_EQ(r.thread, GetCurrentThreadId());
 
-  test::PumpFor(300);
+  test::HandleMessagesFor(300);
   const int settled = r.count;
-  test::PumpFor(700);
+  test::HandleMessagesFor(700);
   EXPECT_EQ(r.count, settled);
 }
 
@@ -75,7 +75,7 @@ TEST(ChangeNotifyWine, StoppingWithAnEventInFlightDropsItAndReturns) {
   auto start = std::chrono::steady_clock::now();
   r->watch.SetActive(false);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  test::PumpFor(200);
+  test::HandleMessagesFor(200);
   EXPECT_EQ(r->count, 0);
 
   // The same through destruction, with the handler still attached.
@@ -85,7 +85,7 @@ TEST(ChangeNotifyWine, StoppingWithAnEventInFlightDropsItAndReturns) {
   start = std::chrono::steady_clock::now();
   r.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  test::PumpFor(200);
+  test::HandleMessagesFor(200);
 }
 
 }  // namespace

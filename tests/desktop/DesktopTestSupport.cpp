@@ -1,10 +1,19 @@
 #include "DesktopTestSupport.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
 
-#include "TestSupport.h"
+#ifdef _WIN32
+#include "Win32Box.h"
+#else
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#endif
+
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
@@ -24,7 +33,7 @@ void UseApplication() {
   Application().SetTitle(FromUtf8(kTestTitle));
 }
 
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
+bool HandleMessagesUntil(const std::function<bool()>& cond, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     Application().ProcessMessages();
@@ -34,8 +43,8 @@ bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
   }
 }
 
-void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
+void HandleMessagesFor(int ms) {
+  HandleMessagesUntil([] { return false; }, ms);
 }
 
 bool RunWithWatchdog(int timeoutMs) {
@@ -53,15 +62,24 @@ bool RunWithWatchdog(int timeoutMs) {
   return !fired;
 }
 
-BoxLog::BoxLog() : file_(std::filesystem::temp_directory_path() / "tarvelo-desktop-boxes.log") {
-  std::filesystem::remove(file_);
-  SetEnvVar("TARVELO_BOX_LOG", file_.string());
+namespace {
+
+void SetBoxLog(const std::string& path) {
+#ifdef _WIN32
+  _putenv_s("TARVELO_BOX_LOG", path.c_str());
+#else
+  setenv("TARVELO_BOX_LOG", path.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
+BoxLog::BoxLog() : file_(dir_.path() / "boxes.log") {
+  SetBoxLog(file_.string());
 }
 
 BoxLog::~BoxLog() {
-  SetEnvVar("TARVELO_BOX_LOG", "");
-  std::error_code ec;
-  std::filesystem::remove(file_, ec);
+  SetBoxLog("");
 }
 
 std::vector<std::string> BoxLog::Lines() const {
@@ -69,6 +87,19 @@ std::vector<std::string> BoxLog::Lines() const {
   std::ifstream in(file_, std::ios::binary);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+bool CloseOpenBox() {
+#ifdef _WIN32
+  HWND box = FindBox({GetCurrentThreadId(), 0, L""});
+  if (!box) return false;
+  PressOk(box);
+#else
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || box->buttons().isEmpty()) return false;
+  box->buttons().front()->click();
+#endif
+  return true;
 }
 
 }  // namespace tarvelo::test

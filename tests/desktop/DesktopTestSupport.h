@@ -1,10 +1,12 @@
 #pragma once
-// Helpers of the desktop-layer tests: the one application of the test binary, message pumping,
-// and the message boxes the layer shows.
+// Helpers of the desktop-layer tests: the one application of the test binary, waiting while the
+// application handles its messages, and the message boxes the layer shows.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace tarvelo::test {
 
@@ -13,15 +15,17 @@ inline constexpr char kTestTitle[] = "Desktop-Test";
 // Initialises the application once per binary and makes it runnable again for this test.
 void UseApplication();
 
-// Handles messages until cond holds or timeoutMs passes; true when cond held.
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs);
-void PumpFor(int ms);
+// Waits while the application handles its messages (timers, watches, windows), until cond holds
+// or timeoutMs passes; true when cond held. (PollUntil waits without handling them.)
+bool HandleMessagesUntil(const std::function<bool()>& cond, int timeoutMs);
+void HandleMessagesFor(int ms);
 
 // Runs the application; a watchdog confirms stray boxes and ends the run after timeoutMs.
 // True when the run ended by itself.
 bool RunWithWatchdog(int timeoutMs = 15000);
 
-// The box log of this process (TARVELO_BOX_LOG): a fresh file for each test, read as lines.
+// The box log of this test (TARVELO_BOX_LOG): a file of its own in a fresh temporary folder, so
+// that test processes running side by side never write into each other's log. Read as lines.
 class BoxLog {
  public:
   BoxLog();
@@ -29,11 +33,10 @@ class BoxLog {
   std::vector<std::string> Lines() const;
 
  private:
+  TempDir dir_;
   std::filesystem::path file_;
 };
 
-// Platform parts.
-void SetEnvVar(const char* name, const std::string& value);
 // Confirms the message box that is open in this thread, as a user's OK would. False when none is.
 bool CloseOpenBox();
 

@@ -47,7 +47,7 @@ TEST(QtForm, StayOnTopKeepsPlaceAndVisibility) {
   form.SetTop(ScreenHeight() + 500);
   form.Show();
   form.SetStayOnTop(true);
-  test::PumpFor(50);
+  test::HandleMessagesFor(50);
   EXPECT_TRUE(detail::FormAccess::Of(form).window->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(detail::FormAccess::Of(form).window->windowType(), Qt::Window);
   EXPECT_TRUE(form.Visible());

@@ -26,7 +26,7 @@ TEST(Form, OuterSizeIsClientPlusFrame) {
   form.SetTop(120);
   form.Show();
   form.SetClientHeight(125);
-  test::PumpFor(50);
+  test::HandleMessagesFor(50);
   EXPECT_EQ(form.Left(), 100);
   EXPECT_EQ(form.Top(), 120);
   EXPECT_EQ(form.Width(), 200);
@@ -57,7 +57,7 @@ TEST(Form, PlacementIsExactAlsoBelowTheScreen) {
       EXPECT_EQ(form.Left(), place.left);
       EXPECT_EQ(form.Top(), place.top);
       form.Show();
-      test::PumpFor(50);
+      test::HandleMessagesFor(50);
       EXPECT_EQ(form.Left(), place.left);
       EXPECT_EQ(form.Top(), place.top);
       EXPECT_EQ(form.Width(), 200);

@@ -23,7 +23,7 @@ TEST(Timer, StartsOffWithOneSecond) {
   int ticks = 0;
   timer.OnTimer = [&](TObject*) { ++ticks; };
   timer.SetInterval(20);
-  test::PumpFor(150);
+  test::HandleMessagesFor(150);
   EXPECT_EQ(ticks, 0);
 }
 
@@ -38,11 +38,11 @@ TEST(Timer, TicksOnlyWhileEnabled) {
   };
   timer.SetInterval(20);
   timer.SetEnabled(true);
-  EXPECT_TRUE(test::PumpUntil([&] { return ticks >= 3; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return ticks >= 3; }, 5000));
   EXPECT_EQ(sender, &timer);
   timer.SetEnabled(false);
   const int stoppedAt = ticks;
-  test::PumpFor(200);
+  test::HandleMessagesFor(200);
   EXPECT_EQ(ticks, stoppedAt);
 }
 
@@ -53,11 +53,11 @@ TEST(Timer, SwitchingOnStartsAFreshInterval) {
   timer.OnTimer = [&](TObject*) { ++ticks; };
   timer.SetInterval(400);
   timer.SetEnabled(true);
-  test::PumpFor(300);
+  test::HandleMessagesFor(300);
   timer.SetEnabled(false);
   timer.SetEnabled(true);
   const auto restarted = Clock::now();
-  EXPECT_TRUE(test::PumpUntil([&] { return ticks > 0; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return ticks > 0; }, 5000));
   EXPECT_EQ(ticks, 1);
   EXPECT_GE(Clock::now() - restarted, std::chrono::milliseconds(300));
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DesktopTestSupport.h"
+#include "Win32Box.h"
 #include "core/Errors.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
@@ -19,21 +20,6 @@
 
 namespace tarvelo {
 namespace {
-
-HWND OpenBox() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) -> BOOL {
-        wchar_t cls[16] = {};
-        GetClassNameW(w, cls, 16);
-        if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
-        *reinterpret_cast<HWND*>(p) = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 std::wstring TextOf(HWND w) {
   wchar_t buf[1024] = {};
@@ -68,7 +54,7 @@ SeenBox ShowAndRead(const std::function<void()>& show) {
   timer.SetInterval(50);
   int ticks = 0;
   timer.OnTimer = [&](TObject*) {
-    HWND box = OpenBox();
+    HWND box = test::FindBox({GetCurrentThreadId(), 0, L""});
     if (!box && ++ticks < 100) return;
     timer.SetEnabled(false);
     if (!box) return;
@@ -76,7 +62,7 @@ SeenBox ShowAndRead(const std::function<void()>& show) {
     seen.text = TextOf(GetDlgItem(box, 0xFFFF));
     seen.icon = HasIcon(box);
     GetWindowRect(box, &seen.rect);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    test::PressOk(box);
   };
   timer.SetEnabled(true);
   show();
@@ -167,7 +153,7 @@ TEST(WindowsWine, UsersClickOnAButtonRunsItsHandler) {
   HWND hwnd = FindWindowExW(detail::FormAccess::Of(form).client, nullptr, L"BUTTON", nullptr);
   ASSERT_NE(hwnd, nullptr);
   SendMessageW(hwnd, BM_CLICK, 0, 0);
-  test::PumpFor(50);
+  test::HandleMessagesFor(50);
   EXPECT_EQ(clicks, 1);
 }
 

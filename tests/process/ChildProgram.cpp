@@ -20,6 +20,15 @@ TCommandLine ChildCommand(std::initializer_list<std::u16string> args) {
   return cmd;
 }
 
+std::u16string AwkwardName() {
+#ifdef _WIN32
+  // A Windows path can hold no double quote, so a quoted element never needs escaping.
+  return u"Mein Ordner 100% äöüß %PATH% 'x'";
+#else
+  return u"Mein Ordner 100% äöüß \"zitiert\" $HOME * \\ 'x'";
+#endif
+}
+
 TickCounter::TickCounter(int intervalMs) {
   timer_.OnTimer = [this](TObject*) { ++ticks_; };
   timer_.SetInterval(intervalMs);

@@ -4,7 +4,6 @@ set(child_dir "${CMAKE_CURRENT_LIST_DIR}/child")
 add_executable(tarvelo_test_child "${child_dir}/Child.cpp"
                "${child_dir}/ChildPlatform_${TARVELO_PLATFORM}.cpp")
 add_dependencies(${target} tarvelo_test_child)
-target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 
 add_executable(tarvelo_bench_runner "${CMAKE_CURRENT_LIST_DIR}/bench/BenchRunner.cpp"
                $<TARGET_OBJECTS:tarvelo_entry>)

@@ -2,7 +2,6 @@
 
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "ProgramsPlatform.h"
 #include "core/Text.h"
@@ -36,7 +35,7 @@ Installation::Installation(const std::string& folderName)
   fs::create_directories(res());
   const fs::path bin = detail::BinDir();
   for (const char* name : {"tarvelo", "tarvelohelper"}) {
-    const std::string file = name + detail::ProgramSuffix();
+    const std::string file = std::string(name) + TARVELO_EXE_SUFFIX;
     detail::PlaceFile(bin / file, dir_ / file);
   }
   UseGhostscript(Ghostscript::Real);
@@ -56,10 +55,10 @@ Installation::~Installation() {
 }
 
 fs::path Installation::converter() const {
-  return dir_ / ("tarvelo" + detail::ProgramSuffix());
+  return dir_ / ("tarvelo" TARVELO_EXE_SUFFIX);
 }
 fs::path Installation::watcher() const {
-  return dir_ / ("tarvelohelper" + detail::ProgramSuffix());
+  return dir_ / ("tarvelohelper" TARVELO_EXE_SUFFIX);
 }
 
 fs::path Installation::ghostscript() const {
@@ -69,7 +68,7 @@ fs::path Installation::ghostscript() const {
 void Installation::UseGhostscript(Ghostscript kind) {
   // Windows refuses to delete a program while its process is still going away.
   std::error_code ec;
-  WaitFor([&] { return fs::remove_all(dir_ / "gs", ec), !ec; }, std::chrono::seconds(10));
+  PollUntil([&] { return fs::remove_all(dir_ / "gs", ec), !ec; }, std::chrono::seconds(10));
   if (ec) throw fs::filesystem_error("cannot replace Ghostscript", dir_ / "gs", ec);
   if (kind == Ghostscript::None) return;
   fs::create_directories(ghostscript().parent_path());
@@ -137,14 +136,10 @@ std::vector<Box> Boxes(const Installation& inst) {
 std::optional<Box> WaitForBox(const Installation& inst, size_t count,
                               std::chrono::milliseconds timeout) {
   std::vector<Box> boxes;
-  if (!WaitFor([&] { return (boxes = Boxes(inst)).size() >= count; }, timeout)) {
+  if (!PollUntil([&] { return (boxes = Boxes(inst)).size() >= count; }, timeout)) {
     return std::nullopt;
   }
   return boxes[count - 1];
-}
-
-void SleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace tarvelo::test

@@ -107,23 +107,10 @@ std::vector<Box> Boxes(const Installation& inst);
 // Waits until at least count boxes have been shown.
 std::optional<Box> WaitForBox(const Installation& inst, size_t count,
                               std::chrono::milliseconds timeout);
-// Presses OK on the open box captioned caption (as a user would). True when one was found.
-bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout);
-// The same for a box of owner only: tests that run side by side on one display (or one Wine
-// desktop) must not press each other's boxes.
+// Presses OK on the open box of owner captioned caption, as a user would; true when one was
+// found. Only owner's: tests that run side by side on one display (or one Wine desktop) must not
+// press each other's boxes.
 bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
                 std::chrono::milliseconds timeout);
 
-void SleepMs(int ms);
-
-// Polls cond every 20 ms until it holds or the time-out passes.
-template <class Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (cond()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    SleepMs(20);
-  }
-}
 }  // namespace tarvelo::test

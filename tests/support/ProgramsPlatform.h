@@ -10,8 +10,6 @@ namespace tarvelo::test::detail {
 
 // The build's program folder as this process sees it.
 std::filesystem::path BinDir();
-// "" on Linux, ".exe" on Windows.
-std::string ProgramSuffix();
 
 struct UserDirs {
   std::u16string commonAppData;  // without trailing separator

@@ -23,9 +23,6 @@ namespace detail {
 fs::path BinDir() {
   return TARVELO_BIN_DIR;
 }
-std::string ProgramSuffix() {
-  return "";
-}
 
 UserDirs PrepareUserDirs(const fs::path& root) {
   UserDirs dirs;
@@ -113,7 +110,7 @@ std::optional<std::string> Capture(std::vector<std::string> argv,
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
   };
   int status = 0;
-  bool ended = WaitFor(
+  bool ended = PollUntil(
       [&] {
         drain();
         return waitpid(pid, &status, WNOHANG) == pid;
@@ -138,13 +135,11 @@ std::string RegexLiteral(const std::string& text) {
   return out;
 }
 
-// pid 0: windows of any program.
 std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
   std::vector<std::string> ids;
-  std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
-  if (pid) argv.insert(argv.end(), {"--pid", std::to_string(pid)});
-  argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
-  auto out = Capture(argv, std::chrono::seconds(5));
+  auto out = Capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                      "^" + RegexLiteral(caption) + "$"},
+                     std::chrono::seconds(5));
   if (!out) return ids;
   std::istringstream in(*out);
   for (std::string id; in >> id;) ids.push_back(id);
@@ -155,7 +150,7 @@ std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
 // its default (OK) button takes. Pressed again while the box stays open.
 bool ConfirmBoxOf(long pid, const std::string& caption, std::chrono::milliseconds timeout) {
   std::string id;
-  if (!WaitFor(
+  if (!PollUntil(
           [&] {
             auto ids = VisibleWindows(caption, pid);
             if (!ids.empty()) id = ids.front();
@@ -175,7 +170,7 @@ bool ConfirmBoxOf(long pid, const std::string& caption, std::chrono::millisecond
     if (std::chrono::steady_clock::now() >= end) return false;
     Capture({"xdotool", "windowfocus", "--sync", id}, std::chrono::seconds(5));
     Capture({"xdotool", "key", "Return"}, std::chrono::seconds(5));
-    WaitFor([&] { return !open(); }, std::chrono::seconds(2));
+    PollUntil([&] { return !open(); }, std::chrono::seconds(2));
   }
   return true;
 }
@@ -223,7 +218,7 @@ bool ChildProcess::Running() {
 
 std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
   if (!impl_) return std::nullopt;
-  WaitFor([this] { return !Running(); }, timeout);
+  PollUntil([this] { return !Running(); }, timeout);
   return impl_->code;
 }
 
@@ -245,10 +240,6 @@ std::optional<std::string> RunLinuxTool(const std::vector<std::string>& argv) {
 
 std::string LinuxPath(const fs::path& path) {
   return fs::absolute(path).string();
-}
-
-bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
-  return ConfirmBoxOf(0, caption, timeout);
 }
 
 bool ConfirmBox(const ChildProcess& owner, const std::string& caption,

@@ -7,6 +7,7 @@
 #include "LinuxRun.h"
 #include "Programs.h"
 #include "ProgramsPlatform.h"
+#include "Win32Box.h"
 #include "core/Text.h"
 #include "system/SpecialFolders.h"
 
@@ -27,9 +28,6 @@ fs::path FromBuild(std::string path) {
 
 fs::path BinDir() {
   return FromBuild(TARVELO_BIN_DIR);
-}
-std::string ProgramSuffix() {
-  return ".exe";
 }
 
 UserDirs PrepareUserDirs(const fs::path& /*root*/) {
@@ -108,27 +106,6 @@ std::wstring EnvironmentBlock(const Env& env) {
   return block + L'\0';
 }
 
-struct BoxSearch {
-  std::wstring caption;
-  DWORD pid = 0;  // 0: a box of any program
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindBox(HWND hwnd, LPARAM lParam) {
-  auto* search = reinterpret_cast<BoxSearch*>(lParam);
-  wchar_t cls[16] = {}, text[256] = {};
-  GetClassNameW(hwnd, cls, 16);
-  GetWindowTextW(hwnd, text, 256);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd) && search->caption == text &&
-      (search->pid == 0 || search->pid == pid)) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 }  // namespace
 
 struct ChildProcess::Impl {
@@ -191,29 +168,21 @@ void ChildProcess::Kill() {
   WaitForSingleObject(impl_->pi.hProcess, 10000);
 }
 
-namespace {
-
-// Presses OK as the user would: the box takes IDOK as the click of its button. Pressed again
-// while the box stays open.
-bool ConfirmBoxOf(DWORD pid, const std::string& caption, std::chrono::milliseconds timeout) {
-  BoxSearch search{Wide(caption), pid};
-  auto find = [&] {
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  };
-  if (!WaitFor(find, timeout)) {
-    return false;
-  }
+// Pressed again while the box stays open.
+bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
+                std::chrono::milliseconds timeout) {
+  if (owner.Pid() == 0) return false;
+  const BoxQuery query{0, static_cast<DWORD>(owner.Pid()), Wide(caption)};
+  HWND box = nullptr;
+  if (!PollUntil([&] { return (box = FindBox(query)) != nullptr; }, timeout)) return false;
   const auto end = std::chrono::steady_clock::now() + timeout;
-  while (IsWindow(search.found)) {
+  while (IsWindow(box)) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    WaitFor([&] { return !IsWindow(search.found); }, std::chrono::seconds(2));
+    PressOk(box);
+    PollUntil([&] { return !IsWindow(box); }, std::chrono::seconds(2));
   }
   return true;
 }
-
-}  // namespace
 
 std::optional<std::string> RunLinuxTool(const std::vector<std::string>& argv) {
   std::string output;
@@ -223,15 +192,6 @@ std::optional<std::string> RunLinuxTool(const std::vector<std::string>& argv) {
 
 std::string LinuxPath(const fs::path& path) {
   return UnixFileName(fs::absolute(path).wstring());
-}
-
-bool ConfirmBox(const std::string& caption, std::chrono::milliseconds timeout) {
-  return ConfirmBoxOf(0, caption, timeout);
-}
-
-bool ConfirmBox(const ChildProcess& owner, const std::string& caption,
-                std::chrono::milliseconds timeout) {
-  return owner.Pid() != 0 && ConfirmBoxOf(static_cast<DWORD>(owner.Pid()), caption, timeout);
 }
 
 }  // namespace tarvelo::test

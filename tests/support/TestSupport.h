@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the suites: temporary folders and small file operations on real files.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -27,5 +28,19 @@ std::u16string ToU16(const std::filesystem::path& p);
 std::filesystem::path ToPath(const std::u16string& s);
 void WriteFile(const std::filesystem::path& p, const std::string& content);
 std::string ReadFile(const std::filesystem::path& p);
+
+// Waiting without handling messages (a test's own window messages wait meanwhile; the desktop
+// tests wait with HandleMessagesUntil instead).
+void SleepMs(int ms);
+// Polls cond every 20 ms until it holds or the time-out passes; true when it held.
+template <class Cond>
+bool PollUntil(Cond cond, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    SleepMs(20);
+  }
+}
 
 }  // namespace tarvelo::test

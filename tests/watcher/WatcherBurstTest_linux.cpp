@@ -64,7 +64,7 @@ TEST_F(WatcherBurst, WritesWhileTheWatcherIsBusyStartExactlyOneMore) {
   const pid_t pid = PidOf(inst_.watcher());
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGSTOP), 0);
-  EXPECT_TRUE(WaitFor([&] { return ProcessState(pid) == 'T'; }, Timing().patience));
+  EXPECT_TRUE(PollUntil([&] { return ProcessState(pid) == 'T'; }, Timing().patience));
   for (int i = 0; i < 20; ++i) WriteSpoolFile(inst_, "job" + std::to_string(i) + ".ps");
   ASSERT_EQ(kill(pid, SIGCONT), 0);
 

@@ -24,7 +24,7 @@ TEST(WatcherEndToEnd, JobWrittenIntoTheSpoolFolderIsClaimedByAStartedConverter) 
   WriteFile(job,
             "%!PS\n/Helvetica findfont 20 scalefont setfont\n72 720 moveto (Brief) show\n"
             "showpage\n");
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(job) && fs::exists(claimed); }, Timing().patience))
+  EXPECT_TRUE(PollUntil([&] { return !fs::exists(job) && fs::exists(claimed); }, Timing().patience))
       << "the job was not claimed";
 
   // The same signal ends the converter, should it still be running.

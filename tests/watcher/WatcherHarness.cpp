@@ -12,13 +12,25 @@ namespace tarvelo::test {
 
 namespace fs = std::filesystem;
 
+const WatcherTiming& Timing() {
+  using std::chrono::milliseconds;
+#ifdef _WIN32
+  static const WatcherTiming t{milliseconds(1000), milliseconds(3000), milliseconds(3000),
+                               milliseconds(30000), milliseconds(3000)};
+#else
+  static const WatcherTiming t{milliseconds(300), milliseconds(1000), milliseconds(1500),
+                               milliseconds(30000), milliseconds(500)};
+#endif
+  return t;
+}
+
 fs::path RecorderProgram() {
   return ToPath(GetInstallDir() + u"tarvelo_test_recorder" TARVELO_EXE_SUFFIX);
 }
 
 void ReplaceProgram(const fs::path& program, const fs::path& target) {
   // Removing first (rather than overwriting) never writes into a program that is running.
-  WaitFor(
+  PollUntil(
       [&] {
         std::error_code ec;
         fs::remove(target, ec);
@@ -81,7 +93,7 @@ size_t StartCount(const Installation& inst) {
 }
 
 bool WaitForStarts(const Installation& inst, size_t atLeast) {
-  return WaitFor([&] { return StartCount(inst) >= atLeast; }, Timing().patience);
+  return PollUntil([&] { return StartCount(inst) >= atLeast; }, Timing().patience);
 }
 
 size_t SettledStartCount(const Installation& inst) {
@@ -121,7 +133,7 @@ std::optional<size_t> WaitUntilWatching(const Installation& inst, const fs::path
   const auto end = std::chrono::steady_clock::now() + Timing().patience;
   while (std::chrono::steady_clock::now() < end) {
     if (fs::is_directory(spoolDir)) WriteFile(spoolDir / "probe.txt", "x");
-    if (WaitFor([&] { return StartCount(inst) > before; }, Timing().probeInterval)) {
+    if (PollUntil([&] { return StartCount(inst) > before; }, Timing().probeInterval)) {
       return SettledStartCount(inst);
     }
   }
@@ -141,7 +153,7 @@ void ExpectReportAndEnd(const Installation& inst, const std::string& text) {
   EXPECT_EQ(box->kind, "info");
   EXPECT_EQ(box->text, text);
   EXPECT_TRUE(watcher.Running()) << "ended before the message was confirmed";
-  ASSERT_TRUE(ConfirmBox("tarvelohelper", Timing().patience));
+  ASSERT_TRUE(ConfirmBox(watcher, "tarvelohelper", Timing().patience));
   EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
   EXPECT_EQ(Boxes(inst).size(), 1u);
 }

@@ -13,7 +13,7 @@
 namespace tarvelo::test {
 
 // How long to wait on this platform: Wine starts processes and delivers change notifications far
-// more slowly than Linux does. (WatcherTiming_linux.cpp / WatcherTiming_win.cpp)
+// more slowly than Linux does.
 struct WatcherTiming {
   std::chrono::milliseconds probeInterval;  // between probe writes while waiting for the watches
   std::chrono::milliseconds quiet;          // no further start for this long: starts have settled

@@ -36,7 +36,7 @@ class JobsWaiting : public testing::Test {
 
   // Waits until claimed jobs are claimed and none waits; says how far it got otherwise.
   testing::AssertionResult AllClaimed(size_t claimed, std::chrono::milliseconds timeout) {
-    if (WaitFor(
+    if (PollUntil(
             [&] { return CountFiles(inst_, ".ps") == 0 && CountFiles(inst_, ".tmp") == claimed; },
             timeout)) {
       return testing::AssertionSuccess();
@@ -92,7 +92,7 @@ TEST_F(JobsWaiting, JobWrittenWhileTheWatcherStartsIsClaimed) {
     ASSERT_TRUE(StartWatcher(watcher, inst_));
     SleepMs(delayMs);
     WriteSpoolFile(inst_, "job" + std::to_string(delayMs) + ".ps");
-    EXPECT_TRUE(WaitFor([&] { return CountFiles(inst_, ".ps") == 0; }, Timing().patience))
+    EXPECT_TRUE(PollUntil([&] { return CountFiles(inst_, ".ps") == 0; }, Timing().patience))
         << "the job still waits";
     EndConverters(inst_);
     EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
@@ -113,7 +113,7 @@ TEST(OneJob, StartsItsConverterPromptly) {
     const size_t before = SettledStartCount(inst);
     WriteSpoolFile(inst, "job" + std::to_string(i) + ".ps");
     const auto closed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitFor([&] { return StartCount(inst) > before; }, Timing().patience));
+    ASSERT_TRUE(PollUntil([&] { return StartCount(inst) > before; }, Timing().patience));
     delays.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - closed));
   }

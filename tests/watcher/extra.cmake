@@ -7,7 +7,6 @@ if(WIN32)
   target_link_options(tarvelo_test_recorder PRIVATE -mwindows)
 endif()
 add_dependencies(${target} tarvelo_test_recorder)
-target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 
 # The driver of scripts/bench-watcher.sh (not a test): writes jobs into a running watcher's spool
 # folder and measures it.

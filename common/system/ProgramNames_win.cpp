@@ -1,9 +1,0 @@
-#include "system/ProgramNames.h"
-
-namespace tarvelo {
-
-std::u16string ConverterProgramName() {
-  return u"tarvelo.exe";
-}
-
-}  // namespace tarvelo
