@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "core/Errors.h"
 #include "core/Text.h"
@@ -20,7 +21,7 @@ namespace {
 // Private messages of our hidden window.
 constexpr UINT kMsgWake = WM_APP + 1;      // only makes GetMessage return
 constexpr UINT kMsgActivate = WM_APP + 2;  // lParam: the form to activate
-constexpr UINT kMsgRun = WM_APP + 3;       // lParam: const std::function<void()>*
+constexpr UINT kMsgRun = WM_APP + 3;       // lParam: std::function<void()>*, ours to delete
 
 HWND g_internal = nullptr;
 
@@ -53,8 +54,11 @@ HWND InternalWindow() {
   return g_internal;
 }
 
-void RunOnMainThread(const std::function<void()>& fn) {
-  SendMessageW(InternalWindow(), kMsgRun, 0, reinterpret_cast<LPARAM>(&fn));
+bool PostToMainThread(std::function<void()> fn) {
+  auto posted = std::make_unique<std::function<void()>>(std::move(fn));
+  if (!PostMessageW(g_internal, kMsgRun, 0, reinterpret_cast<LPARAM>(posted.get()))) return false;
+  posted.release();
+  return true;
 }
 
 HFONT FormFont() {
@@ -78,9 +82,11 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       detail::ApplicationAccess::RaiseActivation(form);
       return 0;
     }
-    case kMsgRun:
-      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+    case kMsgRun: {
+      std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
+      (*fn)();
       return 0;
+    }
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

@@ -28,12 +28,18 @@ void EnsureDesktop();
 // The message-only window that receives timer ticks and our private messages.
 HWND InternalWindow();
 
-// Runs fn on the main thread and returns when it has run. For worker threads: the main thread
-// runs it wherever it handles messages, also inside modal loops.
-void RunOnMainThread(const std::function<void()>& fn);
+// Queues fn to run on the main thread and returns at once; callable from any thread once the
+// desktop exists. The main thread runs it wherever it handles messages, also inside modal loops.
+// False when the queue refuses it (it is then never run).
+bool PostToMainThread(std::function<void()> fn);
 
 // Tahoma, 11 pixels: the forms' font.
 HFONT FormFont();
+
+// Tests only: the next arming of a directory watch fails at this step, as if the system had
+// refused it (out of memory), to show that arming then raises and leaks nothing.
+enum class TWatchArmFault { None, StopEvent, HandledEvent, Thread };
+void FailNextWatchArming(TWatchArmFault step);
 
 }  // namespace win
 }  // namespace tarvelo
