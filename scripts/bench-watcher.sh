@@ -28,40 +28,40 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "$mode" != "--windows-only" ]; then
-build=build/bench-watcher
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
-  -DTARVELO_TESTS=ON >/dev/null
-cmake --build "$build" -j2 --target tarvelohelper tarvelo_test_recorder tarvelo_bench_watcher \
-  >/dev/null
-recorder=$(find "$build" -name tarvelo_test_recorder -type f -perm -u+x | head -n 1)
-driver=$(find "$build" -name tarvelo_bench_watcher -type f -perm -u+x | head -n 1)
+  build=build/bench-watcher
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
+    -DTARVELO_TESTS=ON >/dev/null
+  cmake --build "$build" -j2 --target tarvelohelper tarvelo_test_recorder tarvelo_bench_watcher \
+    >/dev/null
+  recorder=$(find "$build" -name tarvelo_test_recorder -type f -perm -u+x | head -n 1)
+  driver=$(find "$build" -name tarvelo_bench_watcher -type f -perm -u+x | head -n 1)
 
-install="$work/install"
-mkdir -p "$install/res" "$work/common" "$work/config" "$work/home" "$work/run"
-chmod 700 "$work/run"
-cp "$build/bin/tarvelohelper" "$install/"
-cp "$recorder" "$install/tarvelo"
-printf '[settings]\r\nnamespace=bench\r\n' >"$install/res/global.ini"
+  install="$work/install"
+  mkdir -p "$install/res" "$work/common" "$work/config" "$work/home" "$work/run"
+  chmod 700 "$work/run"
+  cp "$build/bin/tarvelohelper" "$install/"
+  cp "$recorder" "$install/tarvelo"
+  printf '[settings]\r\nnamespace=bench\r\n' >"$install/res/global.ini"
 
-# Private folders: no real spool folder is touched, and no running watcher holds the guard.
-TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
-  XDG_RUNTIME_DIR="$work/run" "$install/tarvelohelper" &
-watcher_pid=$!
+  # Private folders: no real spool folder is touched, and no running watcher holds the guard.
+  TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
+    XDG_RUNTIME_DIR="$work/run" "$install/tarvelohelper" &
+  watcher_pid=$!
 
-spool="$work/common/tarvelo/bench/$(id -un)"
-for _ in $(seq 100); do
-  [ -d "$spool" ] && break
-  sleep 0.1
-done
-[ -d "$spool" ] || { echo "bench-watcher: the watcher created no spool folder" >&2; exit 1; }
+  spool="$work/common/tarvelo/bench/$(id -un)"
+  for _ in $(seq 100); do
+    [ -d "$spool" ] && break
+    sleep 0.1
+  done
+  [ -d "$spool" ] || { echo "bench-watcher: the watcher created no spool folder" >&2; exit 1; }
 
-echo "== tarvelohelper (Release, $(nproc) cores)"
-"$driver" "$spool" "$install/starts.log" "$watcher_pid" 50 10
+  echo "== tarvelohelper (Release, $(nproc) cores)"
+  "$driver" "$spool" "$install/starts.log" "$watcher_pid" 50 10
 fi
 
-# The Windows build under Wine: the idle watcher's context switches, per thread. Wine runs service
-# threads of its own in the process (and the wineserver outside it); the watcher's own threads are
-# the main thread and the watch threads, which the listing names.
+# The Windows build under Wine: the idle watcher's context switches, per thread of its Wine process.
+# Wine 8 runs its services in processes of their own (wineserver, services.exe, explorer.exe), so
+# the process holds the watcher's threads only: the main thread and one per directory watch.
 if [ "$mode" = "--no-windows" ]; then exit 0; fi
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
   echo "== Windows skipped: mingw-w64 or Wine missing"
@@ -118,3 +118,4 @@ join <(sort <<<"$before") <(sort <<<"$after") | awk '
 # The shutdown signal ends the watcher as it would end for real.
 : >"$wininstall/res/stop"
 wait "$wine_starter" 2>/dev/null || true
+rm -rf "$WINEPREFIX/drive_c/ProgramData/tarvelo/bench-$$"
