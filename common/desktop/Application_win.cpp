@@ -134,6 +134,19 @@ void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
   }
 }
 
+// Enter on a form (whichever of its windows has the focus) goes to the form's default button
+// and no further; everything else is dispatched as usual.
+void Dispatch(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+    if (TForm* form = FormOfWindow(msg.hwnd)) {
+      detail::FormAccess::EnterPressed(*form);
+      return;
+    }
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
 }  // namespace
 }  // namespace win
 
@@ -166,8 +179,7 @@ void TApplication::Run() {
   while (!terminated_) {
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    win::Dispatch(msg);
   }
   terminated_ = true;
   detail::ApplicationAccess::DestroyForms();
@@ -186,8 +198,7 @@ void TApplication::ProcessMessages() {
       Terminate();
       continue;
     }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    win::Dispatch(msg);
   }
 }
 
@@ -210,6 +221,14 @@ TRect WorkArea() {
   RECT r{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
   return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+TRect detail::WorkAreaOf(const TRect& window) {
+  const RECT r{window.Left, window.Top, window.Right, window.Bottom};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return WorkArea();
+  return TRect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
 }  // namespace tarvelo
