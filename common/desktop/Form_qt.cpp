@@ -79,6 +79,7 @@ class FrameWindow : public QWidget {
     }
   }
   void mouseMoveEvent(QMouseEvent* event) override {
+    if (form_->dragging && event->buttons() == Qt::NoButton) form_->dragging = false;
     if (form_->dragging) form_->DragTo(event->globalPosition().toPoint());
   }
   void mouseReleaseEvent(QMouseEvent*) override { form_->dragging = false; }
@@ -157,6 +158,8 @@ class ClientArea : public QWidget {
   void leaveEvent(QEvent*) override { form_->UpdatePointer(); }
 
   void mouseMoveEvent(QMouseEvent* event) override {
+    // A release that went elsewhere (another window took the pointer) ends the drag too.
+    if (form_->dragging && event->buttons() == Qt::NoButton) form_->dragging = false;
     if (form_->dragging) {
       form_->DragTo(event->globalPosition().toPoint());
       return;
