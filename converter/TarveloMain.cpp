@@ -33,13 +33,10 @@ TMainForm::TMainForm()
   SetStayOnTop(true);
   SetShowInTaskBar(true);
   SetMagneticSize(5);
-  SetClientHeight(454 - kFrameExtraHeight);
-  SetClientWidth(605 - kFrameExtraWidth);
   OnMouseEnter = [this](TObject* s) { FormMouseEnter(s); };
   OnMouseDown = [this](TObject* s, TMouseButton b, int x, int y) { FormMouseDown(s, b, x, y); };
 
   // Fills the client area at any size: the slide-in and the busy state show nothing else.
-  Gauge.SetBounds(0, 0, 605, 454);
   Gauge.SetValue(0);
   Gauge.SetVisible(true);
 

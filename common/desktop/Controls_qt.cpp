@@ -1,5 +1,6 @@
 // Timer, push button, gauge and label over QTimer, QPushButton, a painted QWidget and QLabel;
 // every handler runs guarded.
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -101,13 +102,23 @@ QColor ToQColor(TRgb c) {
   return QColor(c.r, c.g, c.b);
 }
 
+// Follows the size of its parent, the form's client area.
 class GaugeWidget : public QWidget {
  public:
   GaugeWidget(QWidget* parent, const TGauge* gauge) : QWidget(parent), gauge_(gauge) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(parent->rect());
+    parent->installEventFilter(this);
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     const TGaugeStyle& style = kGaugeStyle;
     QPainter p(this);
@@ -143,10 +154,6 @@ TGauge::TGauge(TForm* owner) : impl_(std::make_unique<Impl>()) {
 
 TGauge::~TGauge() {
   delete impl_->widget.data();
-}
-
-void TGauge::SetBounds(int left, int top, int width, int height) {
-  impl_->widget->setGeometry(left, top, width, height);
 }
 
 void TGauge::SetVisible(bool visible) {

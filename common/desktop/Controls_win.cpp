@@ -141,8 +141,6 @@ void TButton::ShowAsDefault(bool isDefault) {
 
 namespace {
 
-constexpr wchar_t kGaugeClass[] = L"TarveloGauge";
-
 COLORREF Colour(TRgb c) {
   return RGB(c.r, c.g, c.b);
 }
@@ -218,7 +216,7 @@ void RegisterGaugeClass() {
     wc.lpfnWndProc = GaugeProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kGaugeClass;
+    wc.lpszClassName = win::kGaugeClass;
     return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
@@ -234,9 +232,12 @@ struct TGauge::Impl {
 TGauge::TGauge(TForm* owner) : impl_(std::make_unique<Impl>()) {
   RegisterGaugeClass();
   impl_->owner = owner;
-  impl_->hwnd = CreateWindowExW(0, kGaugeClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
-                                detail::FormAccess::Of(*owner).client, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND client = detail::FormAccess::Of(*owner).client;
+  RECT r{};
+  GetClientRect(client, &r);
+  // Fills the client area; the client window keeps it so when it is resized (Form_win.cpp).
+  impl_->hwnd = CreateWindowExW(0, win::kGaugeClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right,
+                                r.bottom, client, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   // Below the controls made after it, whatever the order of creation.
   SetWindowPos(impl_->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -244,11 +245,6 @@ TGauge::TGauge(TForm* owner) : impl_(std::make_unique<Impl>()) {
 
 TGauge::~TGauge() {
   if (IsWindow(impl_->hwnd)) DestroyWindow(impl_->hwnd);
-}
-
-void TGauge::SetBounds(int left, int top, int width, int height) {
-  SetWindowPos(impl_->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  win::RecheckPointer(*impl_->owner);
 }
 
 void TGauge::SetVisible(bool visible) {

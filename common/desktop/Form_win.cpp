@@ -193,6 +193,14 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!form) break;
       PaintLabels(hwnd, *form->owner);
       return 0;
+    case WM_SIZE:
+      // A gauge fills the whole client area at every size.
+      for (HWND g = FindWindowExW(hwnd, nullptr, kGaugeClass, nullptr); g;
+           g = FindWindowExW(hwnd, g, kGaugeClass, nullptr)) {
+        SetWindowPos(g, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_MOUSEMOVE:
       if (!form) break;
       TrackLeave(hwnd);
@@ -399,11 +407,31 @@ void TForm::Hide() {
   ShowWindow(impl_->frame, SW_HIDE);
 }
 
+namespace {
+
+HHOOK g_dragHook = nullptr;
+
+// The system's move loop ends on the left button's release only; a drag begun with the right or
+// the middle button ends on that button's release, so the loop is shown it as a left release.
+LRESULT CALLBACK DragEndHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && wParam == PM_REMOVE) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (msg->message == WM_RBUTTONUP || msg->message == WM_MBUTTONUP) msg->message = WM_LBUTTONUP;
+  }
+  return CallNextHookEx(g_dragHook, code, wParam, lParam);
+}
+
+}  // namespace
+
 void TForm::BeginWindowDrag() {
   // The system's move loop, as a press on the caption bar starts it (SC_MOVE | HTCAPTION); it
   // returns when the button is released. WM_MOVING snaps the edges meanwhile.
+  if (g_dragHook) return;  // already inside one
+  g_dragHook = SetWindowsHookExW(WH_GETMESSAGE, DragEndHook, nullptr, GetCurrentThreadId());
   ReleaseCapture();
   SendMessageW(impl_->frame, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  if (g_dragHook) UnhookWindowsHookEx(g_dragHook);
+  g_dragHook = nullptr;
 }
 
 }  // namespace tarvelo

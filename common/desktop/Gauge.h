@@ -1,9 +1,11 @@
 #pragma once
 // A progress gauge we draw ourselves: range 0 to 100, values outside clamped, horizontal, no text.
 // Backends: Controls_win.cpp, Controls_qt.cpp (Gauge.cpp holds the value and the look).
-// Win32: a child window of the form's client area that paints kGaugeStyle in WM_PAINT (no
-// common-controls progress bar: its look and animation differ); Repaint() = InvalidateRect +
-// UpdateWindow, so it paints before returning even while messages wait.
+// It always fills the whole client area of its form, at every client size.
+// Win32: a child window of the form's client area, sized with it (WM_SIZE of the client window),
+// that paints kGaugeStyle in WM_PAINT (no common-controls progress bar: its look and animation
+// differ); Repaint() = InvalidateRect + UpdateWindow, so it paints before returning even while
+// messages wait.
 #include <memory>
 
 #include "desktop/Form.h"
@@ -36,12 +38,11 @@ int GaugeFillWidth(int value, int innerWidth);
 
 class TGauge : public TObject {
  public:
-  explicit TGauge(TForm* owner);  // shown, value 0
+  explicit TGauge(TForm* owner);  // shown, value 0, filling the client area
   ~TGauge() override;
   TGauge(const TGauge&) = delete;
   TGauge& operator=(const TGauge&) = delete;
 
-  void SetBounds(int left, int top, int width, int height);
   void SetVisible(bool visible);
   bool Visible() const;
   // Clamped into 0..100; painted with the next paint.

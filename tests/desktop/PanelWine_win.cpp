@@ -168,10 +168,9 @@ TEST(PanelWine, GaugeRepaintPaintsAtOnceAndClampsItsValue) {
   form.SetLeft(300);
   form.SetTop(200);
   TGauge gauge(&form);
-  gauge.SetBounds(0, 0, 194, 30);
   form.Show();
   test::PumpFor(200);
-  HWND w = FindWindowExW(detail::FormAccess::Of(form).client, nullptr, L"TarveloGauge", nullptr);
+  HWND w = FindWindowExW(detail::FormAccess::Of(form).client, nullptr, win::kGaugeClass, nullptr);
   ASSERT_NE(w, nullptr);
 
   // Inside the track, a little right of its left end and left of its right end, mid-height.
