@@ -465,13 +465,9 @@ TEST_F(Panel, CaptionBarDragsWithTheSameSnap) {
   test::HandleMessagesFor(50);
   const TRect area = WorkArea();
   test::MovePointerToClient(form(), 100, -12);
-  test::PressPointer(test::Pointer::Left);
   test::HandleMessagesFor(50);
   const int targetLeft = area.Right - 2 - form().Width(), targetTop = 500;
-  test::MovePointerTo(targetLeft + 3 + 100, targetTop + 26 - 12);
-  test::HandleMessagesFor(50);
-  test::ReleasePointer(test::Pointer::Left);
-  test::HandleMessagesFor(100);
+  test::DragPointer(test::Pointer::Left, {{targetLeft + 3 + 100, targetTop + 26 - 12}});
   EXPECT_EQ(form().Left() + form().Width(), area.Right);
   EXPECT_EQ(form().Top(), targetTop);
   EXPECT_EQ(presses, 0);
