@@ -26,6 +26,7 @@ struct TButton::Impl {
   TButton* owner = nullptr;
   HWND hwnd = nullptr;
   std::u16string caption;
+  bool isDefault = false;
 };
 
 namespace win {
@@ -99,7 +100,8 @@ bool TTimer::Enabled() const {
 
 TButton::TButton(TForm* owner) : owner_(owner), impl_(std::make_unique<Impl>()) {
   impl_->owner = this;
-  impl_->hwnd = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 75,
+  // Drawn by us (DrawButton), in the look of the frame and the gauge.
+  impl_->hwnd = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 75,
                                 25, detail::FormAccess::Of(*owner).client, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
@@ -136,7 +138,8 @@ bool TButton::Visible() const {
 }
 
 void TButton::ShowAsDefault(bool isDefault) {
-  SendMessageW(impl_->hwnd, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  impl_->isDefault = isDefault;
+  InvalidateRect(impl_->hwnd, nullptr, FALSE);
 }
 
 namespace {
@@ -149,6 +152,40 @@ void FillSolid(HDC dc, const RECT& r, TRgb c) {
   HBRUSH brush = CreateSolidBrush(Colour(c));
   FillRect(dc, &r, brush);
   DeleteObject(brush);
+}
+
+// A flat push button: a light vertical gradient inside a one-pixel border with cut corners, the
+// default button's border in the gauge's blue; darker while pressed.
+void DrawButtonFace(const DRAWITEMSTRUCT& item, const std::u16string& caption, bool isDefault) {
+  HDC dc = item.hDC;
+  const RECT r = item.rcItem;
+  const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+  FillSolid(dc, r, kFrameStyle.client);
+  const TRgb border = isDefault ? kGaugeStyle.fillBottom : kGaugeStyle.border;
+  const TRgb top = pressed ? TRgb{0xdc, 0xe3, 0xec} : TRgb{0xff, 0xff, 0xff};
+  const TRgb bottom = pressed ? TRgb{0xd0, 0xd8, 0xe3} : TRgb{0xe9, 0xed, 0xf2};
+  const int h = r.bottom - r.top;
+  for (int y = 1; y < h - 1; ++y) {
+    auto mix = [y, h](int a, int b) { return static_cast<uint8_t>(a + (b - a) * y / (h - 1)); };
+    FillSolid(dc, RECT{r.left + 1, r.top + y, r.right - 1, r.top + y + 1},
+              TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
+  }
+  FillSolid(dc, RECT{r.left + 1, r.top, r.right - 1, r.top + 1}, border);
+  FillSolid(dc, RECT{r.left + 1, r.bottom - 1, r.right - 1, r.bottom}, border);
+  FillSolid(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, border);
+  FillSolid(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, border);
+  if (isDefault) {
+    FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.top + 2}, kGaugeStyle.fillHighlight);
+  }
+  HGDIOBJ oldFont = SelectObject(dc, win::FormFont());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0x1a, 0x1f, 0x26));
+  RECT text = r;
+  if (pressed) OffsetRect(&text, 0, 1);
+  const std::wstring wide = win::Wide(caption);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &text,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
 }
 
 // kGaugeStyle: the client colour around a track with a one-pixel border, the filled part a
@@ -351,5 +388,12 @@ void TLabel::SetVisible(bool visible) {
 bool TLabel::Visible() const {
   return impl_->visible;
 }
+
+namespace win {
+void DrawButton(const DRAWITEMSTRUCT& item) {
+  auto* impl = reinterpret_cast<TButton::Impl*>(GetWindowLongPtrW(item.hwndItem, GWLP_USERDATA));
+  if (impl) DrawButtonFace(item, impl->caption, impl->isDefault);
+}
+}  // namespace win
 
 }  // namespace tarvelo

@@ -193,6 +193,9 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!form) break;
       PaintLabels(hwnd, *form->owner);
       return 0;
+    case WM_DRAWITEM:
+      DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_SIZE:
       // A gauge fills the whole client area at every size.
       for (HWND g = FindWindowExW(hwnd, nullptr, kGaugeClass, nullptr); g;

@@ -39,6 +39,9 @@ inline constexpr wchar_t kGaugeClass[] = L"TarveloGauge";
 // Tahoma, 11 pixels: the forms' font.
 HFONT FormFont();
 
+// Paints one of our push buttons (owner-drawn), for WM_DRAWITEM of the client window.
+void DrawButton(const DRAWITEMSTRUCT& item);
+
 // The form that hwnd belongs to (its frame, its client window or a control on it), or nullptr.
 TForm* FormOfWindow(HWND hwnd);
 // For a control window on a form's client area: the pointer over it is not on bare surface.

@@ -16,6 +16,8 @@ add_executable(tarvelo_panel_picture ${picture_sources})
 set_target_properties(tarvelo_panel_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 target_link_libraries(tarvelo_panel_picture PRIVATE tarvelo_converter)
 if(TARVELO_PLATFORM STREQUAL "win")
+  # The converter's own icon, as its panel shows it.
+  target_sources(tarvelo_panel_picture PRIVATE "${PROJECT_SOURCE_DIR}/res/tarvelo.rc")
   target_link_libraries(tarvelo_panel_picture PRIVATE msimg32)
 endif()
 if(TARGET tarvelo_sanitizer_defaults)
