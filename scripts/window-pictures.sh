@@ -45,6 +45,10 @@ if [ "$platform" = windows ]; then
   export WINEDEBUG=-all WINEARCH=win64
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   [ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
+  # The forms' font: Wine's own Tahoma (Debian's fonts-wine), which Wine looks for in the prefix.
+  for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+    [ -f "$font" ] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
 fi
 
 for state in sliding busy countdown; do

@@ -16,8 +16,15 @@ add_executable(tarvelo_panel_picture ${picture_sources})
 set_target_properties(tarvelo_panel_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 target_link_libraries(tarvelo_panel_picture PRIVATE tarvelo_converter)
 if(TARVELO_PLATFORM STREQUAL "win")
+  # The converter's own icon, as its panel shows it.
+  target_sources(tarvelo_panel_picture PRIVATE "${PROJECT_SOURCE_DIR}/res/tarvelo.rc")
   target_link_libraries(tarvelo_panel_picture PRIVATE msimg32)
 endif()
 if(TARGET tarvelo_sanitizer_defaults)
   target_sources(tarvelo_panel_picture PRIVATE $<TARGET_OBJECTS:tarvelo_sanitizer_defaults>)
+endif()
+# Under Wine all test processes share one desktop, one pointer and one input queue: tests that
+# drive real input must not run at the same time (on Linux each test has its own X server).
+if(WIN32)
+  set(suite_properties RESOURCE_LOCK wine_input)
 endif()
