@@ -238,8 +238,8 @@ TEST_P(OwnWatchFromItsHandler, ReturnsAndLeavesTheWatchUsable) {
   };
   notify->SetActive(true);
   test::WriteFile(dir.path() / "first.ps", "x");
-  ASSERT_TRUE(test::PumpUntil([&] { return acted; }, 5000));
-  test::PumpFor(kSettleMs);
+  ASSERT_TRUE(test::HandleMessagesUntil([&] { return acted; }, 5000));
+  test::HandleMessagesFor(kSettleMs);
   if (GetParam() == InHandler::Destroy) {
     EXPECT_EQ(events, eventsWhenActed);
     return;
@@ -247,14 +247,14 @@ TEST_P(OwnWatchFromItsHandler, ReturnsAndLeavesTheWatchUsable) {
   if (GetParam() == InHandler::Stop) {
     EXPECT_FALSE(notify->Active());
     test::WriteFile(dir.path() / "unseen.ps", "x");
-    test::PumpFor(kSettleMs);
+    test::HandleMessagesFor(kSettleMs);
     EXPECT_EQ(events, eventsWhenActed);
     notify->SetActive(true);
   }
   ASSERT_TRUE(notify->Active());
   const int before = events;
   test::WriteFile(dir.path() / "second.ps", "x");
-  EXPECT_TRUE(test::PumpUntil([&] { return events > before; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events > before; }, 5000));
   notify->SetActive(false);
   EXPECT_FALSE(notify->Active());
 }

@@ -99,7 +99,7 @@ TEST(ChangeNotifyWine, StoppingOrDestroyingAnIdleWatchReturnsPromptly) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroy" : "stop");
     auto r = std::make_unique<Recorder>(dir.dir(), TChangeAction::ChangeFileName);
-    test::PumpFor(300);
+    test::HandleMessagesFor(300);
     const auto start = std::chrono::steady_clock::now();
     if (destroy) {
       r.reset();
@@ -136,7 +136,7 @@ TEST_P(ArmingFault, RaisesLeaksNoHandleAndLeavesTheWatchArmable) {
     const int before = events;
     watch.SetActive(true);
     test::WriteFile(dir.path() / file, "x");
-    EXPECT_TRUE(test::PumpUntil([&] { return events > before; }, 5000));
+    EXPECT_TRUE(test::HandleMessagesUntil([&] { return events > before; }, 5000));
     watch.SetActive(false);
   };
   auto failToArm = [&] {

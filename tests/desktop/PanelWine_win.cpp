@@ -44,7 +44,7 @@ void SendMouse(DWORD flags, int x = 0, int y = 0) {
 // The pointer to a point in screen coordinates; the messages it causes are handled.
 void PointerTo(int x, int y) {
   SendMouse(MOUSEEVENTF_MOVE, x, y);
-  test::PumpFor(150);
+  test::HandleMessagesFor(150);
 }
 
 // The panel's layout in small: a shown button and a label on the client area.
@@ -68,7 +68,7 @@ struct Panel {
     form.OnMouseEnter = [this](TObject*) { ++entries; };
     form.OnMouseDown = [this](TObject*, TMouseButton b, int, int) { presses.push_back(b); };
     form.Show();
-    test::PumpFor(200);
+    test::HandleMessagesFor(200);
   }
   // A point of the client area in screen coordinates.
   POINT At(int x, int y) const {
@@ -102,7 +102,7 @@ TEST(PanelWine, PointerEntryAndPressesCountOnlyOnTheBareSurface) {
                           std::pair{MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP}}) {
     SendMouse(down);
     SendMouse(up);
-    test::PumpFor(150);
+    test::HandleMessagesFor(150);
   }
   ASSERT_EQ(panel.presses.size(), 2u);
   EXPECT_EQ(panel.presses[0], TMouseButton::Right);
@@ -111,7 +111,7 @@ TEST(PanelWine, PointerEntryAndPressesCountOnlyOnTheBareSurface) {
     PointerTo(p.x, p.y);
     SendMouse(MOUSEEVENTF_RIGHTDOWN);
     SendMouse(MOUSEEVENTF_RIGHTUP);
-    test::PumpFor(150);
+    test::HandleMessagesFor(150);
   }
   EXPECT_EQ(panel.presses.size(), 2u);
 
@@ -119,7 +119,7 @@ TEST(PanelWine, PointerEntryAndPressesCountOnlyOnTheBareSurface) {
   panel.PointerAt(60, 15);
   const int before = panel.entries;
   panel.button.SetVisible(false);
-  test::PumpFor(200);
+  test::HandleMessagesFor(200);
   EXPECT_EQ(panel.entries, before + 1);
   PointerTo(5, 5);
 }
@@ -169,7 +169,7 @@ TEST(PanelWine, GaugeRepaintPaintsAtOnceAndClampsItsValue) {
   form.SetTop(200);
   TGauge gauge(&form);
   form.Show();
-  test::PumpFor(200);
+  test::HandleMessagesFor(200);
   HWND w = FindWindowExW(detail::FormAccess::Of(form).client, nullptr, win::kGaugeClass, nullptr);
   ASSERT_NE(w, nullptr);
 
@@ -187,7 +187,7 @@ TEST(PanelWine, GaugeRepaintPaintsAtOnceAndClampsItsValue) {
   gauge.SetValue(-5);
   EXPECT_EQ(gauge.Value(), 0);
   EXPECT_NE(PixelOf(w, left, mid), Rgb(kGaugeStyle.track));  // painted with the next paint
-  test::PumpFor(100);
+  test::HandleMessagesFor(100);
   EXPECT_EQ(PixelOf(w, left, mid), Rgb(kGaugeStyle.track));
 }
 
@@ -205,7 +205,7 @@ TEST(PanelWine, EnterClicksTheDefaultButtonOnlyWhileItIsShown) {
   auto press = [](HWND w, WPARAM key) {
     PostMessageW(w, WM_KEYDOWN, key, 1);
     PostMessageW(w, WM_KEYUP, key, 0xC0000001);
-    test::PumpFor(100);
+    test::HandleMessagesFor(100);
   };
 
   press(frame, VK_RETURN);
@@ -260,9 +260,9 @@ TEST(PanelWine, DragFollowsThePointerAndSnapsToTheWorkArea) {
       SendMouse(MOUSEEVENTF_LEFTUP);
     });
     SendMouse(MOUSEEVENTF_LEFTDOWN);
-    test::PumpUntil([&] { return false; }, 900);
+    test::HandleMessagesUntil([&] { return false; }, 900);
     hand.join();
-    test::PumpFor(200);
+    test::HandleMessagesFor(200);
     if (c.snaps) {
       EXPECT_EQ(panel.form.Left() + panel.form.Width(), area.Right);
       EXPECT_EQ(panel.form.Top() + panel.form.Height(), area.Bottom);
