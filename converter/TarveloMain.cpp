@@ -1,12 +1,14 @@
 #include "TarveloMain.h"
 
 #include "core/Paths.h"
+#include "core/Text.h"
 #include "desktop/Screen.h"
+#include "desktop/ShellOpen.h"
 #include "system/FileSystem.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 
-namespace tarvelo {
+namespace tarvelo::converter {
 
 std::unique_ptr<TStringList> SpoolFiles;
 std::u16string SettingsDir;
@@ -19,10 +21,70 @@ const char16_t kNamespaceFailure[] =
     u"spoolvane.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
 }
 
-TMainForm::TMainForm() : ProcessButton(this) {
+TMainForm::TMainForm()
+    : Gauge(this),
+      OpenPDFFileButton(this),
+      OpenPDFPathButton(this),
+      CloseButton(this),
+      Label3(this),
+      ProcessButton(this),
+      SaveDialog(this) {
   SetCaption(u"Erzeuge PDF-Datei");
   SetStayOnTop(true);
   SetShowInTaskBar(true);
+  SetMagneticSize(5);
+  SetClientHeight(454 - kFrameExtraHeight);
+  SetClientWidth(605 - kFrameExtraWidth);
+  OnMouseEnter = [this](TObject* s) { FormMouseEnter(s); };
+  OnMouseDown = [this](TObject* s, TMouseButton b, int x, int y) { FormMouseDown(s, b, x, y); };
+
+  // Fills the client area at any size: the slide-in and the busy state show nothing else.
+  Gauge.SetValue(0);
+  Gauge.SetVisible(true);
+
+  struct ButtonPlace {
+    TButton& button;
+    const char16_t* caption;
+    int top;
+    void (TMainForm::*handler)(TObject*);
+  };
+  for (const ButtonPlace& b : {
+           ButtonPlace{OpenPDFFileButton, u"PDF-Datei öffnen", 3,
+                       &TMainForm::OpenPDFFileButtonClick},
+           ButtonPlace{OpenPDFPathButton, u"Speicherort der Datei öffnen", 34,
+                       &TMainForm::OpenPDFPathButtonClick},
+           ButtonPlace{CloseButton, u"Dieses Fenster schließen", 65, &TMainForm::CloseButtonClick},
+       }) {
+    b.button.SetCaption(b.caption);
+    b.button.SetBounds(8, b.top, 170, 25);
+    b.button.SetVisible(false);
+    b.button.OnClick = [this, h = b.handler](TObject* s) { (this->*h)(s); };
+  }
+  OpenPDFFileButton.SetDefault(true);
+
+  Label3.SetCaption(kFirstCountdownText);
+  Label3.SetPosition(8, 99);
+  Label3.SetVisible(false);
+
+  SaveDialog.Options =
+      TSaveOptions{.OverwritePrompt = true, .HideReadOnly = true, .EnableSizing = true};
+
+  struct TimerSetting {
+    TTimer& timer;
+    int interval;
+    void (TMainForm::*handler)(TObject*);
+  };
+  for (const TimerSetting& t : {
+           TimerSetting{PositionTimer, 50, &TMainForm::PositionTimerTimer},
+           TimerSetting{GaugeTimer, 50, &TMainForm::GaugeTimerTimer},
+           TimerSetting{AfterPDFWasCreatedTimer, 50, &TMainForm::AfterPDFWasCreatedTimerTimer},
+           TimerSetting{CloseWindowTimer, 1000, &TMainForm::CloseWindowTimerTimer},
+       }) {
+    t.timer.SetEnabled(false);
+    t.timer.SetInterval(t.interval);
+    t.timer.OnTimer = [this, h = t.handler](TObject* s) { (this->*h)(s); };
+  }
+
   ShutdownChangeNotify.SetAction(TChangeAction::ChangeFileName);
   ShutdownChangeNotify.OnChangeNotify = [this](TObject* s, const std::u16string& d,
                                                TChangeAction a) {
@@ -98,6 +160,90 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
   Application().Terminate();
 }
 
+void TMainForm::ConversionStarted() {
+  SetTop(ScreenHeight());
+  PositionTimer.SetEnabled(true);
+  Gauge.SetVisible(true);
+  GaugeTimer.SetEnabled(true);
+}
+
+void TMainForm::ConversionSucceeded() {
+  SetCaption(u"PDF-Datei erzeugt");
+  AfterPDFWasCreatedTimer.SetEnabled(true);
+}
+
+namespace {
+// The y-coordinate of the work area's bottom edge, which the panel's bottom edge rests on.
+int WorkAreaHeight() {
+  const TRect area = WorkArea();
+  return area.Bottom - area.Top;
+}
+}  // namespace
+
+void TMainForm::PositionTimerTimer(TObject* /*Sender*/) {
+  Show();
+  SetTop(Top() - 10);
+  if (Top() < WorkAreaHeight() - Height()) {
+    PositionTimer.SetEnabled(false);
+    SetTop(WorkAreaHeight() - Height());
+  }
+}
+
+void TMainForm::GaugeTimerTimer(TObject* /*Sender*/) {
+  Gauge.SetValue(Gauge.Value() + 4);
+  Gauge.Repaint();
+  if (Gauge.Value() == 100) Gauge.SetValue(0);
+}
+
+void TMainForm::AfterPDFWasCreatedTimerTimer(TObject* /*Sender*/) {
+  GaugeTimer.SetEnabled(false);
+  Gauge.SetVisible(false);
+  OpenPDFFileButton.SetVisible(true);
+  CloseButton.SetVisible(true);
+  OpenPDFPathButton.SetVisible(true);
+  Label3.SetVisible(true);
+  SetTop(Top() - 10);
+  SetClientHeight(ClientHeight() + 10);
+  if (ClientHeight() < 126) return;
+  SetClientHeight(125);
+  AfterPDFWasCreatedTimer.SetEnabled(false);
+  SetTop(WorkAreaHeight() - Height());
+  CloseWindowTimer.SetEnabled(true);
+}
+
+void TMainForm::CloseWindowTimerTimer(TObject* /*Sender*/) {
+  if (CloseCountdown == 1) Application().Terminate();
+  --CloseCountdown;
+  Label3.SetCaption(CountdownText(CloseCountdown));
+}
+
+void TMainForm::FormMouseEnter(TObject* /*Sender*/) {
+  CloseWindowTimer.SetEnabled(false);
+  Label3.SetVisible(false);
+}
+
+void TMainForm::FormMouseDown(TObject* /*Sender*/, TMouseButton /*Button*/, int /*X*/, int /*Y*/) {
+  BeginWindowDrag();
+}
+
+void TMainForm::OpenPDFFileButtonClick(TObject* /*Sender*/) {
+  ShellOpen(*this, SaveDialog.FileName);
+  Application().Terminate();
+}
+
+void TMainForm::OpenPDFPathButtonClick(TObject* /*Sender*/) {
+  ShellOpen(*this, ExtractFilePath(SaveDialog.FileName));
+  Application().Terminate();
+}
+
+void TMainForm::CloseButtonClick(TObject* /*Sender*/) {
+  Application().Terminate();
+}
+
+std::u16string CountdownText(int32_t seconds) {
+  return u"Fenster schließt in " + IntToStr(seconds) + u" Sekunden";
+}
+
 std::u16string ClaimedName(const std::u16string& spoolFile) {
   const size_t nameStart = spoolFile.size() - ExtractFileName(spoolFile).size();
   const size_t dot = spoolFile.rfind(u'.');
@@ -119,4 +265,4 @@ void ClaimFirstSpoolFile(TStringList& list) {
   list.clear();
 }
 
-}  // namespace tarvelo
+}  // namespace tarvelo::converter

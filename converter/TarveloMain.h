@@ -1,6 +1,6 @@
 #pragma once
-// The converter's main form: start-up, the claim of one spool file, the first activation and the
-// reaction to the shutdown signal.
+// The converter's main form (namespace tarvelo::converter, apart from the watcher's): start-up, the
+// claim of one spool file, the first activation and the reaction to the shutdown signal.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,8 +9,12 @@
 #include "desktop/Application.h"
 #include "desktop/Button.h"
 #include "desktop/ChangeNotify.h"
+#include "desktop/Gauge.h"
+#include "desktop/Label.h"
+#include "desktop/SaveDialog.h"
+#include "desktop/Timer.h"
 
-namespace tarvelo {
+namespace tarvelo::converter {
 
 // Program-wide state; lives until the process ends.
 extern std::unique_ptr<TStringList> SpoolFiles;  // entry 0 is the claimed file after start-up
@@ -22,8 +26,19 @@ class TMainForm : public TForm {
  public:
   TMainForm();
 
-  TChangeNotify ShutdownChangeNotify;
+  // Creation order is stacking order: the gauge lies below the buttons and the label.
+  TGauge Gauge;
+  TButton OpenPDFFileButton;
+  TButton OpenPDFPathButton;
+  TButton CloseButton;
+  TLabel Label3;
   TButton ProcessButton;
+  TSaveDialog SaveDialog;
+  TTimer PositionTimer;
+  TTimer GaugeTimer;
+  TTimer AfterPDFWasCreatedTimer;
+  TTimer CloseWindowTimer;
+  TChangeNotify ShutdownChangeNotify;
 
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -31,9 +46,30 @@ class TMainForm : public TForm {
   void ShutdownChangeNotifyChangeNotify(TObject* Sender, const std::u16string& Dir,
                                         TChangeAction Actions);
   void ProcessButtonClick(TObject* Sender);
+
+  // The notification panel: slide-in, busy gauge, grow and reveal, countdown, buttons, drag.
+  void PositionTimerTimer(TObject* Sender);
+  void GaugeTimerTimer(TObject* Sender);
+  void AfterPDFWasCreatedTimerTimer(TObject* Sender);
+  void CloseWindowTimerTimer(TObject* Sender);
+  void FormMouseEnter(TObject* Sender);
+  void FormMouseDown(TObject* Sender, TMouseButton Button, int X, int Y);
+  void OpenPDFFileButtonClick(TObject* Sender);
+  void OpenPDFPathButtonClick(TObject* Sender);
+  void CloseButtonClick(TObject* Sender);
+
+  // What the conversion run does to the panel: right after the save dialog was confirmed (the
+  // panel starts to slide in with the busy gauge), and after the PDF was written (it reveals its
+  // buttons and then counts down).
+  void ConversionStarted();
+  void ConversionSucceeded();
 };
 
 extern TMainForm* MainForm;
+
+// The first text of Label3, and the countdown's text for the seconds left.
+inline constexpr char16_t kFirstCountdownText[] = u"Fenster schließt sich in 20 Sekunden";
+std::u16string CountdownText(int32_t seconds);
 
 // The spool file's path with everything from the last "." of its name on replaced by ".tmp".
 std::u16string ClaimedName(const std::u16string& spoolFile);
@@ -42,4 +78,4 @@ std::u16string ClaimedName(const std::u16string& spoolFile);
 // entry 0; clears the list when none could be renamed.
 void ClaimFirstSpoolFile(TStringList& list);
 
-}  // namespace tarvelo
+}  // namespace tarvelo::converter

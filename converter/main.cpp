@@ -3,6 +3,7 @@
 #include "desktop/ProgramMain.h"
 
 using namespace tarvelo;
+using namespace tarvelo::converter;
 
 int ProgramMain(int /*argCount*/) {
   Application().Initialize();

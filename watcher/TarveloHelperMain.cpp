@@ -6,7 +6,7 @@
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 
-namespace tarvelo {
+namespace tarvelo::watcher {
 
 TMainForm* MainForm = nullptr;
 
@@ -64,4 +64,4 @@ void TMainForm::ShutdownChangeNotifyChangeNotify(TObject* /*Sender*/, const std:
   Application().Terminate();
 }
 
-}  // namespace tarvelo
+}  // namespace tarvelo::watcher

@@ -6,7 +6,7 @@
 #include "desktop/Application.h"
 #include "desktop/ChangeNotify.h"
 
-namespace tarvelo {
+namespace tarvelo::watcher {
 
 class TMainForm : public TForm {
  public:
@@ -24,4 +24,4 @@ class TMainForm : public TForm {
 
 extern TMainForm* MainForm;
 
-}  // namespace tarvelo
+}  // namespace tarvelo::watcher

@@ -4,6 +4,7 @@
 #include "desktop/ProgramMain.h"
 
 using namespace tarvelo;
+using namespace tarvelo::watcher;
 
 int ProgramMain(int argCount) {
   // A second watcher of the namespace ends here, silently, before anything is initialised.

@@ -45,6 +45,10 @@ void ApplicationAccess::DestroyForms() {
   }
 }
 
+void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
+  AppendToEnvLog("TARVELO_BOX_LOG", ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n");
+}
+
 void ApplicationAccess::ResetForTests() {
   Application().terminated_ = false;
   Application().showMainForm_ = true;

@@ -1,8 +1,12 @@
 #pragma once
 // Internal to the desktop layer's backends and its tests: hooks that are not part of the
 // programs' API.
+#include <string>
+#include <vector>
+
 #include "desktop/Application.h"
 #include "desktop/Form.h"
+#include "desktop/Screen.h"
 
 namespace tarvelo::detail {
 
@@ -15,8 +19,37 @@ struct ApplicationAccess {
   static void ResetForTests();
 };
 
+// Test hook: tests of the real programs see which boxes appeared in the file named by
+// TARVELO_BOX_LOG, one line "<caption>\t<kind>\t<text>" (UTF-8) per box.
+void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text);
+// Backend: appends line to the file named by the environment variable, when that is set and not
+// empty; true then (even when the file could not be written).
+bool AppendToEnvLog(const char* variable, const std::string& line);
+
+// Backend of ShellOpen: hands path to the desktop, not awaited, failures silent.
+void OpenWithDesktop(const TForm& owner, const std::u16string& path);
+
+// The work area of the display the rectangle is on (most of it; the nearest when on none).
+TRect WorkAreaOf(const TRect& window);
+
+// What the backends report to the portable half of a form (Form.cpp).
 struct FormAccess {
   static TForm::Impl& Of(const TForm& form) { return *form.impl_; }
+
+  // A point of the client area (client coordinates) that no shown label covers. The backend has
+  // already ruled out its child windows.
+  static bool IsBareSurface(const TForm& form, int x, int y);
+  // The pointer moved (or a control under it appeared or went); over: it is on bare surface now.
+  // Raises OnMouseEnter when it came onto bare surface.
+  static void PointerMoved(TForm& form, bool over);
+  // A press of any button on bare surface: raises OnMouseDown.
+  static void MouseDown(TForm& form, TMouseButton button, int x, int y);
+  // Enter: the default button's click while it is shown.
+  static void EnterPressed(TForm& form);
+  // The form's labels, for painting (Win32) and hit-testing.
+  static const std::vector<TLabel*>& Labels(const TForm& form) { return form.labels_; }
+  static void AddLabel(TForm& form, TLabel* label);
+  static void RemoveLabel(TForm& form, TLabel* label);
 };
 
 }  // namespace tarvelo::detail

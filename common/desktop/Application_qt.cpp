@@ -43,24 +43,6 @@ void TakeProgramName() {
   if (*base) snprintf(appName, sizeof(appName), "%s", base);
 }
 
-// Test hook: integration tests drive the real programs and need to see which boxes appeared.
-void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
-  const char* logPath = std::getenv("TARVELO_BOX_LOG");
-  if (!logPath || !*logPath) return;
-  std::string line = ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n";
-  int fd = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t w = write(fd, p, left);
-    if (w <= 0) break;
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
-  close(fd);
-}
-
 // QMessageBox settles its size only while being shown, so it is centred then.
 class CenteredBox : public QMessageBox {
  public:
@@ -83,11 +65,28 @@ void ShowBox(QMessageBox::Icon icon, const char* kind, const std::u16string& tex
   const std::u16string& caption = Application().Title();
   CenteredBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
-  LogBox(caption, kind, text);
+  detail::LogBox(caption, kind, text);
   box.exec();
 }
 
 }  // namespace
+
+bool detail::AppendToEnvLog(const char* variable, const std::string& line) {
+  const char* logPath = std::getenv(variable);
+  if (!logPath || !*logPath) return false;
+  int fd = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t w = write(fd, p, left);
+    if (w <= 0) break;
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  close(fd);
+  return true;
+}
 
 void TApplication::Initialize() {
   if (QApplication::instance()) return;
@@ -152,6 +151,26 @@ int ScreenWidth() {
 int ScreenHeight() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 0;
+}
+
+TRect detail::WorkAreaOf(const TRect& window) {
+  const QRect rect(window.Left, window.Top, window.Right - window.Left, window.Bottom - window.Top);
+  QScreen* best = QGuiApplication::primaryScreen();
+  int bestArea = -1;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->geometry().intersected(rect);
+    const int area = common.isEmpty() ? 0 : common.width() * common.height();
+    if (area > bestArea) {
+      bestArea = area;
+      best = screen;
+    }
+  }
+  if (bestArea == 0) {
+    if (QScreen* at = QGuiApplication::screenAt(rect.center())) best = at;
+  }
+  if (!best) return {};
+  const QRect r = best->availableGeometry();
+  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
 TRect WorkArea() {

@@ -85,18 +85,6 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// Appends "<caption>\t<kind>\t<text>" to the file named by TARVELO_BOX_LOG, so that tests can see
-// which boxes a program showed.
-void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
-  const wchar_t* path = _wgetenv(L"TARVELO_BOX_LOG");
-  if (!path || !*path) return;
-  FILE* f = _wfopen(path, L"ab");
-  if (!f) return;
-  std::string line = ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n";
-  fwrite(line.data(), 1, line.size(), f);
-  fclose(f);
-}
-
 // Moves the box about to be shown to the middle of the primary screen, whatever its owner is:
 // the converter's window may be parked below the screen.
 HHOOK g_centreHook = nullptr;
@@ -123,7 +111,7 @@ LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
 
 void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
   const std::u16string& caption = Application().Title();
-  LogBox(caption, kind, text);
+  detail::LogBox(caption, kind, text);
   // Owned by the main form while it is shown; an unshown form (the watcher's) would hide the box
   // from the task bar, so then the box stands alone.
   TForm* main = Application().MainForm();
@@ -142,6 +130,17 @@ void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
 
 }  // namespace
 }  // namespace win
+
+bool detail::AppendToEnvLog(const char* variable, const std::string& line) {
+  const std::wstring name = win::Wide(FromUtf8(variable));
+  const wchar_t* path = _wgetenv(name.c_str());
+  if (!path || !*path) return false;
+  FILE* f = _wfopen(path, L"ab");
+  if (!f) return true;
+  fwrite(line.data(), 1, line.size(), f);
+  fclose(f);
+  return true;
+}
 
 void TApplication::Initialize() {
   win::EnsureDesktop();

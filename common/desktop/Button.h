@@ -1,4 +1,7 @@
 #pragma once
+// A push button on a form, in the form's font. Backends: Controls_win.cpp, Controls_qt.cpp; Click
+// and the default flag are portable (Button.cpp).
+// Win32: a BUTTON child of the form's client window; the default button gets BS_DEFPUSHBUTTON.
 #include <memory>
 #include <string>
 
@@ -6,7 +9,6 @@
 
 namespace tarvelo {
 
-// A push button on a form. The converter's ProcessButton is never shown and clicked by program.
 class TButton : public TObject {
  public:
   explicit TButton(TForm* owner);
@@ -22,9 +24,16 @@ class TButton : public TObject {
   bool Visible() const;
   void Click();  // runs OnClick as a user's click would
 
+  // The form's default button: Enter runs its click while it is shown (never while hidden).
+  // At most one per form; setting another replaces it.
+  void SetDefault(bool isDefault);
+  bool Default() const;
+
   struct Impl;
 
  private:
+  void ShowAsDefault(bool isDefault);  // backend: the look of a default button
+  TForm* owner_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -93,7 +93,7 @@ bool TTimer::Enabled() const {
   return impl_->enabled;
 }
 
-TButton::TButton(TForm* owner) : impl_(std::make_unique<Impl>()) {
+TButton::TButton(TForm* owner) : owner_(owner), impl_(std::make_unique<Impl>()) {
   impl_->owner = this;
   impl_->hwnd = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 75,
                                 25, detail::FormAccess::Of(*owner).client, nullptr,
@@ -103,6 +103,7 @@ TButton::TButton(TForm* owner) : impl_(std::make_unique<Impl>()) {
 }
 
 TButton::~TButton() {
+  if (Default()) SetDefault(false);
   if (IsWindow(impl_->hwnd)) DestroyWindow(impl_->hwnd);
 }
 
@@ -125,12 +126,6 @@ void TButton::SetVisible(bool visible) {
 
 bool TButton::Visible() const {
   return (GetWindowLongPtrW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-void TButton::Click() {
-  Application().Guard([this] {
-    if (OnClick) OnClick(this);
-  });
 }
 
 }  // namespace tarvelo

@@ -1,8 +1,13 @@
 // The form: a borderless top-level window that draws its own frame and caption bar, so that the
 // outer size is the same under every window manager (and without one).
 #include <QApplication>
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -10,59 +15,213 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
+#include "desktop/FrameStyle.h"
 #include "desktop/QtDesktop_p.h"
+#include "desktop/Snap.h"
 
 namespace tarvelo {
 namespace {
-
-constexpr int kIconSize = 16;
 
 const QIcon& ApplicationIcon() {
   static const QIcon icon(QStringLiteral(":/tarvelo.png"));
   return icon;
 }
 
+QColor ToQColor(TRgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
 class FrameWindow : public QWidget {
  public:
-  FrameWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+  explicit FrameWindow(TForm::Impl* form)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const TFrameStyle& style = kFrameStyle;
     QPainter p(this);
     const QRect outer = rect();
-
-    // Border: a dark outline with two lighter lines inside it.
-    p.fillRect(outer, QColor(0x6d, 0x7b, 0x8d));
-    p.fillRect(outer.adjusted(1, 1, -1, -1), QColor(0xc9, 0xd2, 0xde));
-    p.fillRect(outer.adjusted(2, 2, -2, -2), QColor(0xe4, 0xe9, 0xef));
+    p.fillRect(outer, ToQColor(style.borderOuter));
+    p.fillRect(outer.adjusted(1, 1, -1, -1), ToQColor(style.borderMiddle));
+    p.fillRect(outer.adjusted(2, 2, -2, -2), ToQColor(style.borderInner));
 
     const QRect bar(kFrameBorder, kFrameBorder, width() - 2 * kFrameBorder, kCaptionHeight);
     QLinearGradient shade(bar.topLeft(), bar.bottomLeft());
-    shade.setColorAt(0.0, QColor(0xf7, 0xf9, 0xfb));
-    shade.setColorAt(1.0, QColor(0xd3, 0xda, 0xe4));
+    shade.setColorAt(0.0, ToQColor(style.captionTop));
+    shade.setColorAt(1.0, ToQColor(style.captionBottom));
     p.fillRect(bar, shade);
-    p.setPen(QColor(0xa8, 0xb4, 0xc4));
+    p.setPen(ToQColor(style.captionRule));
     p.drawLine(bar.left(), bar.bottom(), bar.right(), bar.bottom());
 
-    int textLeft = bar.left() + 5;
+    int textLeft = bar.left() + style.captionTextLeft;
     const QIcon icon = windowIcon();
     if (!icon.isNull()) {
-      icon.paint(&p, bar.left() + 4, bar.top() + (bar.height() - kIconSize) / 2, kIconSize,
-                 kIconSize);
-      textLeft += kIconSize + 4;
+      const int size = style.captionIconSize;
+      const int iconLeft = bar.left() + style.captionIconLeft;
+      icon.paint(&p, iconLeft, bar.top() + (bar.height() - size) / 2, size, size);
+      textLeft = iconLeft + size + style.captionIconTextGap;
     }
     QFont captionFont = font();
-    captionFont.setBold(true);
+    captionFont.setWeight(static_cast<QFont::Weight>(style.captionTextWeight));
     p.setFont(captionFont);
-    p.setPen(QColor(0x1e, 0x39, 0x5b));
-    const QRect textRect(textLeft, bar.top(), std::max(0, bar.right() - textLeft - 4),
+    p.setPen(ToQColor(style.captionText));
+    const QRect textRect(textLeft, bar.top(),
+                         std::max(0, bar.right() + 1 - style.captionTextRight - textLeft),
                          bar.height() - 1);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, textRect.width()));
   }
+
+  // The caption bar drags the window as the client area's bare surface does.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->position().y() < kFrameBorder + kCaptionHeight) {
+      form_->StartDrag(event->globalPosition().toPoint());
+    }
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (form_->dragging && event->buttons() == Qt::NoButton) form_->dragging = false;
+    if (form_->dragging) form_->DragTo(event->globalPosition().toPoint());
+  }
+  void mouseReleaseEvent(QMouseEvent*) override { form_->dragging = false; }
+  void leaveEvent(QEvent*) override { form_->UpdatePointer(); }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      detail::FormAccess::EnterPressed(*form_->owner);
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  // A close from outside (window manager, Alt+F4, task bar) ends the program when it is the main
+  // window, as on Windows; the window itself belongs to its form and goes with it.
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (form_->owner == Application().MainForm()) {
+      Application().Terminate();
+    } else {
+      hide();
+    }
+  }
+
+ private:
+  TForm::Impl* form_;
+};
+
+TMouseButton ToMouseButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return TMouseButton::Right;
+    case Qt::MiddleButton:
+      return TMouseButton::Middle;
+    default:
+      return TMouseButton::Left;
+  }
+}
+
+// The client area: reports the pointer and presses on its bare surface, follows a drag. Its
+// children (buttons, gauge) are watched for the pointer coming and going and for being shown or
+// hidden under a still pointer.
+class ClientArea : public QWidget {
+ public:
+  ClientArea(QWidget* parent, TForm::Impl* form) : QWidget(parent), form_(form) {
+    setMouseTracking(true);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+    }
+    return QWidget::event(event);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter:
+      case QEvent::Leave:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+        // After the change has settled (a hidden child no longer counts).
+        QMetaObject::invokeMethod(
+            this, [this] { form_->UpdatePointer(); }, Qt::QueuedConnection);
+        break;
+      default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void enterEvent(QEnterEvent*) override { form_->UpdatePointer(); }
+  void leaveEvent(QEvent*) override { form_->UpdatePointer(); }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    // A release that went elsewhere (another window took the pointer) ends the drag too.
+    if (form_->dragging && event->buttons() == Qt::NoButton) form_->dragging = false;
+    if (form_->dragging) {
+      form_->DragTo(event->globalPosition().toPoint());
+      return;
+    }
+    form_->UpdatePointer();
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    // Presses a control did not take (e.g. the right button on a push button) come here too;
+    // they are no presses on the bare surface.
+    const QPoint at = event->position().toPoint();
+    if (childAt(at) || !detail::FormAccess::IsBareSurface(*form_->owner, at.x(), at.y())) return;
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) {
+      return;
+    }
+    form_->pressPointer = event->globalPosition().toPoint();
+    form_->inPress = true;
+    detail::FormAccess::MouseDown(*form_->owner, ToMouseButton(button), at.x(), at.y());
+    form_->inPress = false;
+  }
+
+  void mouseReleaseEvent(QMouseEvent*) override { form_->dragging = false; }
+
+ private:
+  TForm::Impl* form_;
 };
 
 }  // namespace
+
+void TForm::Impl::UpdatePointer() {
+  bool over = false;
+  if (window->isVisible()) {
+    const QPoint at = client->mapFromGlobal(QCursor::pos());
+    over = client->rect().contains(at) && !client->childAt(at) &&
+           QApplication::widgetAt(QCursor::pos()) == client &&
+           detail::FormAccess::IsBareSurface(*owner, at.x(), at.y());
+  }
+  detail::FormAccess::PointerMoved(*owner, over);
+}
+
+void TForm::Impl::StartDrag(const QPoint& pointer) {
+  dragging = true;
+  dragPointer = pointer;
+  dragWindow = window->pos();
+}
+
+void TForm::Impl::DragTo(const QPoint& pointer) {
+  const QPoint topLeft = dragWindow + (pointer - dragPointer);
+  TRect rect{topLeft.x(), topLeft.y(), topLeft.x() + window->width(),
+             topLeft.y() + window->height()};
+  if (owner->MagneticSize() > 0) {
+    rect = SnapToWorkArea(rect, detail::WorkAreaOf(rect), owner->MagneticSize());
+  }
+  window->move(rect.Left, rect.Top);
+}
+
+void TForm::BeginWindowDrag() {
+  // Only while a button is held: the drag follows the pointer until it is released.
+  if (QGuiApplication::mouseButtons() == Qt::NoButton) return;
+  impl_->StartDrag(impl_->inPress ? impl_->pressPointer : QCursor::pos());
+}
 
 void TForm::Impl::ApplyWindowFlags() {
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -80,12 +239,20 @@ void TForm::Impl::ApplyWindowFlags() {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
   impl_->owner = this;
-  impl_->window = new FrameWindow;
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
+  impl_->window = new FrameWindow(impl_.get());
+  // Tahoma where it is installed; else a common sans font of about its width, so that the German
+  // captions fit the buttons as they do on Windows.
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(kFormFontPixels);
   impl_->window->setFont(font);
-  impl_->client = new QWidget(impl_->window);
+  impl_->client = new ClientArea(impl_->window, impl_.get());
   impl_->client->setAutoFillBackground(true);
+  QPalette palette = impl_->client->palette();
+  palette.setColor(QPalette::Window, ToQColor(kFrameStyle.client));
+  impl_->client->setPalette(palette);
   impl_->window->move(0, 0);
   SetClientHeight(454 - kFrameExtraHeight);
   SetClientWidth(605 - kFrameExtraWidth);

@@ -5,6 +5,8 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
+#include "desktop/FrameStyle.h"
+#include "desktop/Snap.h"
 #include "desktop/Win32Desktop_p.h"
 
 namespace tarvelo {
@@ -16,80 +18,87 @@ namespace {
 
 constexpr wchar_t kFrameClass[] = L"TarveloForm";
 constexpr wchar_t kClientClass[] = L"TarveloClient";
-constexpr int kSnap = 5;  // edges closer than this to the work area snap onto it while dragged
 
-constexpr COLORREF kBorderColour = RGB(0x8a, 0x96, 0xa6);
-constexpr COLORREF kCaptionTop = RGB(0xf6, 0xf8, 0xfb);
-constexpr COLORREF kCaptionBottom = RGB(0xd6, 0xdd, 0xe6);
-constexpr COLORREF kCaptionRule = RGB(0xb4, 0xbe, 0xcb);
-constexpr COLORREF kCaptionText = RGB(0x1e, 0x39, 0x5b);
-constexpr COLORREF kClientColour = RGB(0xf0, 0xf2, 0xf5);
+COLORREF Colour(TRgb c) {
+  return RGB(c.r, c.g, c.b);
+}
+
+void FillSolid(HDC dc, const RECT& r, TRgb c) {
+  HBRUSH brush = CreateSolidBrush(Colour(c));
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// The caption's text: the forms' font with the frame style's weight.
+HFONT CaptionFont() {
+  static HFONT font = CreateFontW(-11, 0, 0, 0, kFrameStyle.captionTextWeight, FALSE, FALSE, FALSE,
+                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  return font;
+}
 
 TForm::Impl* FormOf(HWND hwnd) {
   return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 void PaintFrame(HWND hwnd) {
+  const TFrameStyle& style = kFrameStyle;
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
   GetClientRect(hwnd, &r);
-  HBRUSH border = CreateSolidBrush(kBorderColour);
-  FillRect(dc, &r, border);
-  DeleteObject(border);
+  FillSolid(dc, r, style.borderOuter);
+  FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, style.borderMiddle);
+  FillSolid(dc, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, style.borderInner);
 
-  // Caption bar: a vertical gradient inside the border, 23 px high.
+  // Caption bar: a vertical gradient inside the border, its last line a rule.
+  const TRgb top = style.captionTop, bottom = style.captionBottom;
   for (int y = 0; y < kCaptionHeight; ++y) {
-    auto mix = [y](int a, int b) { return a + (b - a) * y / (kCaptionHeight - 1); };
-    HBRUSH line = CreateSolidBrush(RGB(mix(GetRValue(kCaptionTop), GetRValue(kCaptionBottom)),
-                                       mix(GetGValue(kCaptionTop), GetGValue(kCaptionBottom)),
-                                       mix(GetBValue(kCaptionTop), GetBValue(kCaptionBottom))));
-    RECT lr{kFrameBorder, kFrameBorder + y, r.right - kFrameBorder, kFrameBorder + y + 1};
-    FillRect(dc, &lr, line);
-    DeleteObject(line);
+    auto mix = [y](int a, int b) {
+      return static_cast<uint8_t>(a + (b - a) * y / (kCaptionHeight - 1));
+    };
+    FillSolid(dc,
+              RECT{kFrameBorder, kFrameBorder + y, r.right - kFrameBorder, kFrameBorder + y + 1},
+              TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
   }
-  // A thin line under the caption bar sets it off from the client area.
-  HBRUSH rule = CreateSolidBrush(kCaptionRule);
-  RECT rr{kFrameBorder, kFrameBorder + kCaptionHeight - 1, r.right - kFrameBorder,
-          kFrameBorder + kCaptionHeight};
-  FillRect(dc, &rr, rule);
-  DeleteObject(rule);
+  FillSolid(dc,
+            RECT{kFrameBorder, kFrameBorder + kCaptionHeight - 1, r.right - kFrameBorder,
+                 kFrameBorder + kCaptionHeight},
+            style.captionRule);
 
-  int textLeft = kFrameBorder + 4;
+  int textLeft = kFrameBorder + style.captionTextLeft;
   TForm::Impl* form = FormOf(hwnd);
   if (form && form->smallIcon) {
-    DrawIconEx(dc, textLeft, kFrameBorder + (kCaptionHeight - 16) / 2, form->smallIcon, 16, 16, 0,
-               nullptr, DI_NORMAL);
-    textLeft += 16 + 5;
+    const int size = style.captionIconSize;
+    const int iconLeft = kFrameBorder + style.captionIconLeft;
+    DrawIconEx(dc, iconLeft, kFrameBorder + (kCaptionHeight - size) / 2, form->smallIcon, size,
+               size, 0, nullptr, DI_NORMAL);
+    textLeft = iconLeft + size + style.captionIconTextGap;
   }
   wchar_t caption[256] = {};
   GetWindowTextW(hwnd, caption, 256);
-  HGDIOBJ oldFont = SelectObject(dc, FormFont());
+  HGDIOBJ oldFont = SelectObject(dc, CaptionFont());
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kCaptionText);
-  RECT tr{textLeft, kFrameBorder, r.right - kFrameBorder - 4, kFrameBorder + kCaptionHeight};
+  SetTextColor(dc, Colour(style.captionText));
+  RECT tr{textLeft, kFrameBorder, r.right - kFrameBorder - style.captionTextRight,
+          kFrameBorder + kCaptionHeight - 1};
   DrawTextW(dc, caption, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   SelectObject(dc, oldFont);
   EndPaint(hwnd, &ps);
 }
 
-// Work area of the display the window is on; edges that come within kSnap pixels of it snap.
-void Snap(RECT* r) {
+// Work area of the display the window is on; edges that come within the form's magnetic size
+// of it snap onto it.
+void Snap(const TForm& form, RECT* r) {
+  if (form.MagneticSize() <= 0) return;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi);
   const RECT& wa = mi.rcWork;
-  const int w = r->right - r->left, h = r->bottom - r->top;
-  if (abs(r->left - wa.left) < kSnap)
-    r->left = wa.left;
-  else if (abs(r->right - wa.right) < kSnap)
-    r->left = wa.right - w;
-  if (abs(r->top - wa.top) < kSnap)
-    r->top = wa.top;
-  else if (abs(r->bottom - wa.bottom) < kSnap)
-    r->top = wa.bottom - h;
-  r->right = r->left + w;
-  r->bottom = r->top + h;
+  const TRect snapped =
+      SnapToWorkArea(TRect{r->left, r->top, r->right, r->bottom},
+                     TRect{wa.left, wa.top, wa.right, wa.bottom}, form.MagneticSize());
+  *r = RECT{snapped.Left, snapped.Top, snapped.Right, snapped.Bottom};
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -111,7 +120,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return p.y < kFrameBorder + kCaptionHeight ? HTCAPTION : HTBORDER;
     }
     case WM_MOVING:
-      Snap(reinterpret_cast<RECT*>(lParam));
+      if (TForm::Impl* form = FormOf(hwnd)) Snap(*form->owner, reinterpret_cast<RECT*>(lParam));
       return TRUE;
     case WM_CLOSE: {
       // Closing from the task bar ends the program as the main form's close does; the window
@@ -150,7 +159,7 @@ void RegisterFormClasses() {
 
   // Further events of the client area (mouse, painting) hook in by subclassing it.
   wc.lpfnWndProc = ClientProc;
-  wc.hbrBackground = CreateSolidBrush(kClientColour);
+  wc.hbrBackground = CreateSolidBrush(Colour(kFrameStyle.client));
   wc.lpszClassName = kClientClass;
   RegisterClassExW(&wc);
 }

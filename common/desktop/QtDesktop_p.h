@@ -1,6 +1,7 @@
 #pragma once
 // Qt side of the desktop layer: what the Linux controls share (the form's windows, text
 // conversion). Only *_linux.cpp files include this.
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -26,8 +27,19 @@ struct TForm::Impl {
   QWidget* client = nullptr;  // child of window at (kClientLeft, kClientTop); controls go here
   bool stayOnTop = false;
   bool showInTaskBar = true;
+  // Our own window drag: the pointer and the window's top left corner where it began.
+  bool dragging = false;
+  QPoint dragPointer;
+  QPoint dragWindow;
+  // Where the press that OnMouseDown is handling right now was made.
+  bool inPress = false;
+  QPoint pressPointer;
 
   void ApplyWindowFlags();
+  // Tells the form whether the pointer is on bare surface now (from the pointer's position).
+  void UpdatePointer();
+  void StartDrag(const QPoint& pointer);
+  void DragTo(const QPoint& pointer);
 };
 
 }  // namespace tarvelo

@@ -1,0 +1,13 @@
+#include "desktop/ShellOpen.h"
+
+#include "core/Text.h"
+#include "desktop/Application_p.h"
+
+namespace tarvelo {
+
+void ShellOpen(const TForm& owner, const std::u16string& path) {
+  if (detail::AppendToEnvLog("TARVELO_OPEN_LOG", ToUtf8(path) + "\n")) return;
+  detail::OpenWithDesktop(owner, path);
+}
+
+}  // namespace tarvelo
