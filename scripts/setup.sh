@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev libgl-dev libx11-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  wine64 wine
+  wine64 wine fonts-wine
   googletest libgtest-dev
   xvfb xauth xdotool openbox x11-apps imagemagick fonts-dejavu-core
   ghostscript poppler-utils

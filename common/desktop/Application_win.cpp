@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "core/Errors.h"
 #include "core/Text.h"
@@ -20,7 +21,7 @@ namespace {
 // Private messages of our hidden window.
 constexpr UINT kMsgWake = WM_APP + 1;      // only makes GetMessage return
 constexpr UINT kMsgActivate = WM_APP + 2;  // lParam: the form to activate
-constexpr UINT kMsgRun = WM_APP + 3;       // lParam: const std::function<void()>*
+constexpr UINT kMsgRun = WM_APP + 3;       // lParam: std::function<void()>*, ours to delete
 
 HWND g_internal = nullptr;
 
@@ -53,8 +54,11 @@ HWND InternalWindow() {
   return g_internal;
 }
 
-void RunOnMainThread(const std::function<void()>& fn) {
-  SendMessageW(InternalWindow(), kMsgRun, 0, reinterpret_cast<LPARAM>(&fn));
+bool PostToMainThread(std::function<void()> fn) {
+  auto posted = std::make_unique<std::function<void()>>(std::move(fn));
+  if (!PostMessageW(g_internal, kMsgRun, 0, reinterpret_cast<LPARAM>(posted.get()))) return false;
+  posted.release();
+  return true;
 }
 
 HFONT FormFont() {
@@ -78,9 +82,11 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       detail::ApplicationAccess::RaiseActivation(form);
       return 0;
     }
-    case kMsgRun:
-      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+    case kMsgRun: {
+      std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
+      (*fn)();
       return 0;
+    }
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -128,6 +134,19 @@ void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
   }
 }
 
+// Enter on a form (whichever of its windows has the focus) goes to the form's default button
+// and no further; everything else is dispatched as usual.
+void Dispatch(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+    if (TForm* form = FormOfWindow(msg.hwnd)) {
+      detail::FormAccess::EnterPressed(*form);
+      return;
+    }
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
 }  // namespace
 }  // namespace win
 
@@ -160,8 +179,7 @@ void TApplication::Run() {
   while (!terminated_) {
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    win::Dispatch(msg);
   }
   terminated_ = true;
   detail::ApplicationAccess::DestroyForms();
@@ -180,8 +198,7 @@ void TApplication::ProcessMessages() {
       Terminate();
       continue;
     }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    win::Dispatch(msg);
   }
 }
 
@@ -204,6 +221,14 @@ TRect WorkArea() {
   RECT r{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
   return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+TRect detail::WorkAreaOf(const TRect& window) {
+  const RECT r{window.Left, window.Top, window.Right, window.Bottom};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return WorkArea();
+  return TRect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
 }  // namespace tarvelo

@@ -1,6 +1,11 @@
-// Win32 directory watch: a change-notification handle and one worker thread that waits on it and
-// hands each signal synchronously to the main thread.
+// Win32 directory watch: a change-notification handle and one worker thread that waits on it.
+// The worker posts each signal to the main thread and waits, without a time-out, until the handler
+// has returned or the watch is stopped; only then does it re-arm. It never blocks on the main
+// thread, so the main thread may stop or destroy the watch at any time, also from inside the
+// watch's own handler, and an idle watch does not wake up.
 #include <windows.h>
+
+#include <memory>
 
 #include "core/Errors.h"
 #include "core/Text.h"
@@ -10,62 +15,56 @@
 
 namespace tarvelo {
 
-struct TChangeNotify::Impl {
+namespace {
+
+using ChangeHandle = win::TUniqueHandle<FindCloseChangeNotification>;
+
+// Shared by the watch, its worker and an event on its way to the main thread; whichever lets go
+// last closes the handles.
+struct WatchState {
+  ChangeHandle change;
+  win::UniqueHandle stop;     // set once: the watch is stopped
+  win::UniqueHandle handled;  // the handler of the last event has returned
+  // Main thread only. Cleared when the watch is stopped: an event on its way is then dropped.
   TChangeNotify* owner = nullptr;
-  HANDLE change = INVALID_HANDLE_VALUE;
-  HANDLE stop = nullptr;
-  HANDLE thread = nullptr;
-  // Cleared on the main thread before the worker is stopped: a signal that is on its way then is
-  // dropped instead of delivered.
-  bool deliver = false;
-
-  void Deliver() {
-    if (!deliver) return;
-    TChangeNotify* watch = owner;
-    Application().Guard([watch] {
-      if (watch->OnChangeNotify) watch->OnChangeNotify(watch, watch->Directory(), watch->Action());
-    });
-  }
-
-  static DWORD WINAPI Worker(void* param) {
-    auto* self = static_cast<Impl*>(param);
-    HANDLE handles[2] = {self->change, self->stop};
-    for (;;) {
-      // The time-out only makes the thread look at its stop event now and then.
-      DWORD r = WaitForMultipleObjects(2, handles, FALSE, 100);
-      if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED) break;
-      if (r != WAIT_OBJECT_0) continue;
-      win::RunOnMainThread([self] { self->Deliver(); });
-      // Re-armed only now that the handler has returned.
-      if (WaitForSingleObject(self->stop, 0) == WAIT_OBJECT_0) break;
-      if (!FindNextChangeNotification(self->change)) break;
-    }
-    return 0;
-  }
-
-  void Stop() {
-    deliver = false;
-    if (thread) {
-      SetEvent(stop);
-      // The worker may be sending us a signal right now; take it (it is dropped) so that it can
-      // see the stop event and end.
-      for (;;) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        if (MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_SENDMESSAGE) == WAIT_OBJECT_0)
-          break;
-      }
-      CloseHandle(thread);
-      thread = nullptr;
-    }
-    if (stop) CloseHandle(stop);
-    stop = nullptr;
-    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
-    change = INVALID_HANDLE_VALUE;
-  }
 };
 
-namespace {
+win::TWatchArmFault g_fault = win::TWatchArmFault::None;
+
+// Lets a test make one step of the next arming fail as the system would.
+bool Faulted(win::TWatchArmFault step) {
+  if (g_fault != step) return false;
+  g_fault = win::TWatchArmFault::None;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return true;
+}
+
+void Deliver(const std::shared_ptr<WatchState>& state) {
+  if (TChangeNotify* watch = state->owner) {
+    // Copies: the handler may stop, re-arm or destroy its own watch.
+    const TChangeNotifyEvent handler = watch->OnChangeNotify;
+    const std::u16string dir = watch->Directory();
+    const TChangeAction action = watch->Action();
+    if (handler) Application().Guard([&] { handler(watch, dir, action); });
+  }
+  SetEvent(state->handled.Get());
+}
+
+DWORD WINAPI Worker(void* param) {
+  const std::shared_ptr<WatchState> state(
+      std::move(*static_cast<std::shared_ptr<WatchState>*>(param)));
+  delete static_cast<std::shared_ptr<WatchState>*>(param);
+  const HANDLE signal[2] = {state->change.Get(), state->stop.Get()};
+  const HANDLE reply[2] = {state->handled.Get(), state->stop.Get()};
+  for (;;) {
+    if (WaitForMultipleObjects(2, signal, FALSE, INFINITE) != WAIT_OBJECT_0) break;
+    if (!win::PostToMainThread([state] { Deliver(state); })) break;
+    // Re-armed only once the handler has returned; changes meanwhile signal again after that.
+    if (WaitForMultipleObjects(2, reply, FALSE, INFINITE) != WAIT_OBJECT_0) break;
+    if (!FindNextChangeNotification(state->change.Get())) break;
+  }
+  return 0;
+}
 
 std::u16string SystemMessage(DWORD code) {
   wchar_t* buf = nullptr;
@@ -82,9 +81,28 @@ std::u16string SystemMessage(DWORD code) {
 
 }  // namespace
 
-TChangeNotify::TChangeNotify() : impl_(std::make_unique<Impl>()) {
-  impl_->owner = this;
+namespace win {
+void FailNextWatchArming(TWatchArmFault step) {
+  g_fault = step;
 }
+}  // namespace win
+
+struct TChangeNotify::Impl {
+  std::shared_ptr<WatchState> state;
+  win::UniqueHandle thread;
+
+  void Stop() {
+    if (!state) return;
+    state->owner = nullptr;
+    SetEvent(state->stop.Get());
+    // The worker waits on the stop event wherever it is, so this returns at once.
+    WaitForSingleObject(thread.Get(), INFINITE);
+    thread.Reset();
+    state.reset();
+  }
+};
+
+TChangeNotify::TChangeNotify() : impl_(std::make_unique<Impl>()) {}
 
 TChangeNotify::~TChangeNotify() {
   OnChangeNotify = nullptr;
@@ -92,7 +110,7 @@ TChangeNotify::~TChangeNotify() {
 }
 
 bool TChangeNotify::Active() const {
-  return impl_->thread != nullptr;
+  return impl_->state != nullptr;
 }
 
 void TChangeNotify::SetActive(bool active) {
@@ -101,18 +119,41 @@ void TChangeNotify::SetActive(bool active) {
     impl_->Stop();
     return;
   }
+  win::EnsureDesktop();
   const std::wstring dir = win::Wide(directory_);
   DWORD attrs = GetFileAttributesW(dir.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
     throw Exception(FormatS(u"Das Verzeichnis \"%s\" existiert nicht.", directory_));
   const DWORD filter = action_ == TChangeAction::ChangeLastWrite ? FILE_NOTIFY_CHANGE_LAST_WRITE
                                                                  : FILE_NOTIFY_CHANGE_FILE_NAME;
-  impl_->change = FindFirstChangeNotificationW(dir.c_str(), FALSE, filter);
-  if (impl_->change == INVALID_HANDLE_VALUE)
+  auto fail = [this] {
     throw Exception(SystemMessage(GetLastError()) + u" (" + directory_ + u")");
-  impl_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  impl_->deliver = true;
-  impl_->thread = CreateThread(nullptr, 0, &Impl::Worker, impl_.get(), 0, nullptr);
+  };
+
+  // Everything made so far is released by its owner when a later step fails.
+  auto state = std::make_shared<WatchState>();
+  state->change.Reset(FindFirstChangeNotificationW(dir.c_str(), FALSE, filter));
+  if (!state->change) fail();
+  if (!Faulted(win::TWatchArmFault::StopEvent))
+    state->stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!state->stop) fail();
+  if (!Faulted(win::TWatchArmFault::HandledEvent))
+    state->handled.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!state->handled) fail();
+  state->owner = this;
+
+  auto* param = new std::shared_ptr<WatchState>(state);
+  HANDLE thread = Faulted(win::TWatchArmFault::Thread)
+                      ? nullptr
+                      : CreateThread(nullptr, 0, &Worker, param, 0, nullptr);
+  if (!thread) {
+    const DWORD err = GetLastError();
+    delete param;
+    SetLastError(err);
+    fail();
+  }
+  impl_->thread.Reset(thread);
+  impl_->state = std::move(state);
 }
 
 }  // namespace tarvelo

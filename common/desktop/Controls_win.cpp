@@ -1,11 +1,15 @@
-// Win32 timers (SetTimer on our hidden window, so ticks also arrive inside modal loops) and push
-// buttons (BUTTON children of a form's client window).
+// Win32 timers (SetTimer on our hidden window, so ticks also arrive inside modal loops), push
+// buttons (BUTTON children of a form's client window), the gauge (a child window that paints
+// itself) and labels (painted by the form's client window, Form_win.cpp).
 #include <windows.h>
 
 #include <map>
 
 #include "desktop/Application_p.h"
 #include "desktop/Button.h"
+#include "desktop/FrameStyle.h"
+#include "desktop/Gauge.h"
+#include "desktop/Label.h"
 #include "desktop/Timer.h"
 #include "desktop/Win32Desktop_p.h"
 
@@ -100,6 +104,7 @@ TButton::TButton(TForm* owner) : owner_(owner), impl_(std::make_unique<Impl>()) 
                                 GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
   SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win::FormFont()), FALSE);
+  win::WatchPointerOver(impl_->hwnd);
 }
 
 TButton::~TButton() {
@@ -118,14 +123,237 @@ std::u16string TButton::Caption() const {
 
 void TButton::SetBounds(int left, int top, int width, int height) {
   SetWindowPos(impl_->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  win::RecheckPointer(*owner_);
 }
 
 void TButton::SetVisible(bool visible) {
   ShowWindow(impl_->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+  win::RecheckPointer(*owner_);
 }
 
 bool TButton::Visible() const {
   return (GetWindowLongPtrW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TButton::ShowAsDefault(bool isDefault) {
+  SendMessageW(impl_->hwnd, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+namespace {
+
+constexpr wchar_t kGaugeClass[] = L"TarveloGauge";
+
+COLORREF Colour(TRgb c) {
+  return RGB(c.r, c.g, c.b);
+}
+
+void FillSolid(HDC dc, const RECT& r, TRgb c) {
+  HBRUSH brush = CreateSolidBrush(Colour(c));
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// kGaugeStyle: the client colour around a track with a one-pixel border, the filled part a
+// vertical gradient with a lighter first line. Drawn off-screen first, so that a gauge repainted
+// 20 times a second does not flicker.
+void PaintGauge(HDC target, const RECT& r, int value) {
+  const TGaugeStyle& style = kGaugeStyle;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  HDC dc = CreateCompatibleDC(target);
+  HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+
+  FillSolid(dc, RECT{0, 0, w, h}, kFrameStyle.client);
+  const RECT frame{style.inset, style.inset, w - style.inset, h - style.inset};
+  if (frame.right - frame.left >= 3 && frame.bottom - frame.top >= 3) {
+    FillSolid(dc, frame, style.border);
+    const RECT inner{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
+    FillSolid(dc, inner, style.track);
+    const int filled = GaugeFillWidth(value, inner.right - inner.left);
+    const int rows = inner.bottom - inner.top;
+    for (int y = 0; filled > 0 && y < rows; ++y) {
+      auto mix = [y, rows](int a, int b) {
+        return static_cast<uint8_t>(rows > 1 ? a + (b - a) * y / (rows - 1) : a);
+      };
+      const TRgb line = y == 0 ? style.fillHighlight
+                               : TRgb{mix(style.fillTop.r, style.fillBottom.r),
+                                      mix(style.fillTop.g, style.fillBottom.g),
+                                      mix(style.fillTop.b, style.fillBottom.b)};
+      FillSolid(dc, RECT{inner.left, inner.top + y, inner.left + filled, inner.top + y + 1}, line);
+    }
+  }
+  BitBlt(target, r.left, r.top, w, h, dc, 0, 0, SRCCOPY);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+LRESULT CALLBACK GaugeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* gauge = reinterpret_cast<const TGauge*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      PaintGauge(dc, r, gauge ? gauge->Value() : 0);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEMOVE:
+      // Covers the client area while shown: the pointer over it is not on bare surface.
+      if (TForm* form = win::FormOfWindow(hwnd)) detail::FormAccess::PointerMoved(*form, false);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void RegisterGaugeClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = GaugeProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kGaugeClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+struct TGauge::Impl {
+  TForm* owner = nullptr;
+  HWND hwnd = nullptr;
+};
+
+TGauge::TGauge(TForm* owner) : impl_(std::make_unique<Impl>()) {
+  RegisterGaugeClass();
+  impl_->owner = owner;
+  impl_->hwnd = CreateWindowExW(0, kGaugeClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
+                                detail::FormAccess::Of(*owner).client, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(impl_->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Below the controls made after it, whatever the order of creation.
+  SetWindowPos(impl_->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TGauge::~TGauge() {
+  if (IsWindow(impl_->hwnd)) DestroyWindow(impl_->hwnd);
+}
+
+void TGauge::SetBounds(int left, int top, int width, int height) {
+  SetWindowPos(impl_->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  win::RecheckPointer(*impl_->owner);
+}
+
+void TGauge::SetVisible(bool visible) {
+  ShowWindow(impl_->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+  win::RecheckPointer(*impl_->owner);
+}
+
+bool TGauge::Visible() const {
+  return (GetWindowLongPtrW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TGauge::ValueChanged() {
+  InvalidateRect(impl_->hwnd, nullptr, FALSE);
+}
+
+void TGauge::Repaint() {
+  RedrawWindow(impl_->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+struct TLabel::Impl {
+  std::u16string caption;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool visible = true;
+};
+
+namespace {
+
+// The label's rectangle on the client window is painted again (with the form's background).
+void InvalidateLabel(const TForm& form, const TLabel& label) {
+  const RECT r{label.Left(), label.Top(), label.Left() + label.Width(),
+               label.Top() + label.Height()};
+  InvalidateRect(detail::FormAccess::Of(form).client, &r, TRUE);
+}
+
+// The size of one line of text in the forms' font.
+SIZE TextSize(const std::u16string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, win::FormFont());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SIZE size{0, tm.tmHeight};
+  const std::wstring wide = win::Wide(text);
+  if (!wide.empty()) GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+  return size;
+}
+
+}  // namespace
+
+TLabel::TLabel(TForm* owner) : owner_(owner), impl_(std::make_unique<Impl>()) {
+  impl_->height = TextSize(u"").cy;
+  detail::FormAccess::AddLabel(*owner_, this);
+}
+
+TLabel::~TLabel() {
+  InvalidateLabel(*owner_, *this);
+  detail::FormAccess::RemoveLabel(*owner_, this);
+}
+
+void TLabel::SetCaption(const std::u16string& caption) {
+  if (caption == impl_->caption) return;
+  InvalidateLabel(*owner_, *this);
+  impl_->caption = caption;
+  const SIZE size = TextSize(caption);
+  impl_->width = size.cx;
+  impl_->height = size.cy;
+  InvalidateLabel(*owner_, *this);
+  win::RecheckPointer(*owner_);
+}
+
+std::u16string TLabel::Caption() const {
+  return impl_->caption;
+}
+
+void TLabel::SetPosition(int left, int top) {
+  InvalidateLabel(*owner_, *this);
+  impl_->left = left;
+  impl_->top = top;
+  InvalidateLabel(*owner_, *this);
+  win::RecheckPointer(*owner_);
+}
+
+int TLabel::Left() const {
+  return impl_->left;
+}
+int TLabel::Top() const {
+  return impl_->top;
+}
+int TLabel::Width() const {
+  return impl_->width;
+}
+int TLabel::Height() const {
+  return impl_->height;
+}
+
+void TLabel::SetVisible(bool visible) {
+  if (visible == impl_->visible) return;
+  impl_->visible = visible;
+  InvalidateLabel(*owner_, *this);
+  win::RecheckPointer(*owner_);
+}
+
+bool TLabel::Visible() const {
+  return impl_->visible;
 }
 
 }  // namespace tarvelo

@@ -1,11 +1,15 @@
 // Win32 form: a borderless popup that paints its own 3 px border and 23 px caption bar, with a
 // child window for the client area, so that the controls' coordinates start inside the frame.
 #include <windows.h>
+// commctrl.h and windowsx.h need the types of windows.h.
+#include <commctrl.h>
+#include <windowsx.h>
 
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
 #include "desktop/FrameStyle.h"
+#include "desktop/Label.h"
 #include "desktop/Snap.h"
 #include "desktop/Win32Desktop_p.h"
 
@@ -18,6 +22,8 @@ namespace {
 
 constexpr wchar_t kFrameClass[] = L"TarveloForm";
 constexpr wchar_t kClientClass[] = L"TarveloClient";
+// Posted to a client window: look where the pointer is now.
+constexpr UINT kMsgRecheckPointer = WM_APP + 20;
 
 COLORREF Colour(TRgb c) {
   return RGB(c.r, c.g, c.b);
@@ -91,13 +97,8 @@ void PaintFrame(HWND hwnd) {
 // of it snap onto it.
 void Snap(const TForm& form, RECT* r) {
   if (form.MagneticSize() <= 0) return;
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi);
-  const RECT& wa = mi.rcWork;
-  const TRect snapped =
-      SnapToWorkArea(TRect{r->left, r->top, r->right, r->bottom},
-                     TRect{wa.left, wa.top, wa.right, wa.bottom}, form.MagneticSize());
+  const TRect window{r->left, r->top, r->right, r->bottom};
+  const TRect snapped = SnapToWorkArea(window, detail::WorkAreaOf(window), form.MagneticSize());
   *r = RECT{snapped.Left, snapped.Top, snapped.Right, snapped.Bottom};
 }
 
@@ -136,16 +137,120 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// Clicks of the buttons on the client area go to the buttons' own code (Controls_win.cpp).
+TForm::Impl* FormOfClient(HWND client) {
+  return FormOf(GetParent(client));
+}
+
+// WM_MOUSELEAVE comes when the pointer leaves the client window's own surface, also onto a
+// control on it.
+void TrackLeave(HWND client) {
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, client, 0};
+  TrackMouseEvent(&track);
+}
+
+// Whether the pointer is now on the form's bare surface: over the client window itself (not a
+// control window on it, not the frame) and not over a shown label.
+bool PointerOnBare(const TForm::Impl& form) {
+  POINT p{};
+  if (!GetCursorPos(&p) || WindowFromPoint(p) != form.client) return false;
+  ScreenToClient(form.client, &p);
+  return detail::FormAccess::IsBareSurface(*form.owner, p.x, p.y);
+}
+
+void PaintLabels(HWND client, const TForm& form) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(client, &ps);
+  HGDIOBJ oldFont = SelectObject(dc, FormFont());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  for (const TLabel* label : detail::FormAccess::Labels(form)) {
+    if (!label->Visible()) continue;
+    const std::wstring text = Wide(label->Caption());
+    TextOutW(dc, label->Left(), label->Top(), text.c_str(), static_cast<int>(text.size()));
+  }
+  SelectObject(dc, oldFont);
+  EndPaint(client, &ps);
+}
+
+TMouseButton ButtonOf(UINT msg) {
+  if (msg == WM_RBUTTONDOWN) return TMouseButton::Right;
+  if (msg == WM_MBUTTONDOWN) return TMouseButton::Middle;
+  return TMouseButton::Left;
+}
+
+// The client area: clicks of its buttons go to the buttons' own code (Controls_win.cpp); it
+// paints the form's labels and tells the form where the pointer is and where it is pressed.
 LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam) {
-    ButtonClicked(reinterpret_cast<HWND>(lParam));
-    return 0;
+  TForm::Impl* form = FormOfClient(hwnd);
+  switch (msg) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && lParam) {
+        ButtonClicked(reinterpret_cast<HWND>(lParam));
+        return 0;
+      }
+      break;
+    case WM_PAINT:
+      if (!form) break;
+      PaintLabels(hwnd, *form->owner);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!form) break;
+      TrackLeave(hwnd);
+      detail::FormAccess::PointerMoved(
+          *form->owner, detail::FormAccess::IsBareSurface(*form->owner, GET_X_LPARAM(lParam),
+                                                          GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_MOUSELEAVE:
+      if (form) detail::FormAccess::PointerMoved(*form->owner, PointerOnBare(*form));
+      return 0;
+    case kMsgRecheckPointer:
+      if (!form) return 0;
+      if (PointerOnBare(*form)) TrackLeave(hwnd);
+      detail::FormAccess::PointerMoved(*form->owner, PointerOnBare(*form));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      if (!form) break;
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      // A press on a shown label is a press on a control without a handler.
+      if (detail::FormAccess::IsBareSurface(*form->owner, x, y))
+        detail::FormAccess::MouseDown(*form->owner, ButtonOf(msg), x, y);
+      return 0;
+    }
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// A control on the client area: while the pointer is over it, it is not on bare surface.
+LRESULT CALLBACK ControlPointerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+  if (msg == WM_MOUSEMOVE) {
+    if (TForm::Impl* form = FormOfClient(GetParent(hwnd)))
+      detail::FormAccess::PointerMoved(*form->owner, false);
+  } else if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, ControlPointerProc, 0);
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace
+
+TForm* FormOfWindow(HWND hwnd) {
+  HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+  wchar_t cls[32] = {};
+  if (!root || !GetClassNameW(root, cls, 32) || wcscmp(cls, kFrameClass) != 0) return nullptr;
+  TForm::Impl* form = FormOf(root);
+  return form ? form->owner : nullptr;
+}
+
+void WatchPointerOver(HWND control) {
+  SetWindowSubclass(control, ControlPointerProc, 0, 0);
+}
+
+void RecheckPointer(const TForm& form) {
+  PostMessageW(detail::FormAccess::Of(form).client, kMsgRecheckPointer, 0, 0);
+}
 
 // Registered by EnsureDesktop (Desktop_win.cpp).
 void RegisterFormClasses() {
@@ -157,7 +262,6 @@ void RegisterFormClasses() {
   wc.lpszClassName = kFrameClass;
   RegisterClassExW(&wc);
 
-  // Further events of the client area (mouse, painting) hook in by subclassing it.
   wc.lpfnWndProc = ClientProc;
   wc.hbrBackground = CreateSolidBrush(Colour(kFrameStyle.client));
   wc.lpszClassName = kClientClass;
@@ -257,11 +361,13 @@ int TForm::ClientHeight() const {
 void TForm::SetLeft(int left) {
   SetWindowPos(impl_->frame, nullptr, left, Top(), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  win::RecheckPointer(*this);
 }
 
 void TForm::SetTop(int top) {
   SetWindowPos(impl_->frame, nullptr, Left(), top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  win::RecheckPointer(*this);
 }
 
 namespace {
@@ -272,6 +378,7 @@ void SetClientSize(TForm::Impl& impl, int width, int height) {
   SetWindowPos(impl.client, nullptr, kFrameBorder, kFrameBorder + kCaptionHeight, width, height,
                SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(impl.frame, nullptr, FALSE);
+  win::RecheckPointer(*impl.owner);
 }
 }  // namespace
 
@@ -290,6 +397,13 @@ void TForm::Show() {
 }
 void TForm::Hide() {
   ShowWindow(impl_->frame, SW_HIDE);
+}
+
+void TForm::BeginWindowDrag() {
+  // The system's move loop, as a press on the caption bar starts it (SC_MOVE | HTCAPTION); it
+  // returns when the button is released. WM_MOVING snaps the edges meanwhile.
+  ReleaseCapture();
+  SendMessageW(impl_->frame, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
 
 }  // namespace tarvelo

@@ -28,12 +28,26 @@ void EnsureDesktop();
 // The message-only window that receives timer ticks and our private messages.
 HWND InternalWindow();
 
-// Runs fn on the main thread and returns when it has run. For worker threads: the main thread
-// runs it wherever it handles messages, also inside modal loops.
-void RunOnMainThread(const std::function<void()>& fn);
+// Queues fn to run on the main thread and returns at once; callable from any thread once the
+// desktop exists. The main thread runs it wherever it handles messages, also inside modal loops.
+// False when the queue refuses it (it is then never run).
+bool PostToMainThread(std::function<void()> fn);
 
 // Tahoma, 11 pixels: the forms' font.
 HFONT FormFont();
+
+// The form that hwnd belongs to (its frame, its client window or a control on it), or nullptr.
+TForm* FormOfWindow(HWND hwnd);
+// For a control window on a form's client area: the pointer over it is not on bare surface.
+void WatchPointerOver(HWND control);
+// Once the current message is done, looks again whether the pointer is on the form's bare
+// surface: after a control under a still pointer was shown, hidden or moved, or the form moved.
+void RecheckPointer(const TForm& form);
+
+// Tests only: the next arming of a directory watch fails at this step, as if the system had
+// refused it (out of memory), to show that arming then raises and leaks nothing.
+enum class TWatchArmFault { None, StopEvent, HandledEvent, Thread };
+void FailNextWatchArming(TWatchArmFault step);
 
 }  // namespace win
 }  // namespace tarvelo

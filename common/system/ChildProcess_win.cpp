@@ -29,7 +29,7 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t showMode) {
                       CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi)) {
     return false;
   }
-  CloseHandle(pi.hThread);
+  const win::UniqueHandle thread(pi.hThread);
   impl_->process.Reset(pi.hProcess);
   return true;
 }

@@ -10,9 +10,12 @@ bool FileExists(const std::u16string& path);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::u16string& path);
 
-// The spool directory's creation. Windows: ForceDirectories. Linux: levels above the user's own
-// folder are created sticky and world-writable; the user's folder (the last level) 0700 and owned
-// by the user, else false.
+// The spool directory's creation: the levels above the user's own folder (the last level) open to
+// every user, the user's folder private to the user. Windows: the levels above inherit their ACL;
+// a new user's folder gets a protected DACL of full control for the user, SYSTEM and the
+// administrators (false when that cannot be built); an existing one is left as it is. Linux:
+// levels above sticky and world-writable; the user's folder 0700 and owned by the user, else
+// false.
 bool ForceSpoolDirectory(const std::u16string& spoolDir);
 
 // Renames a file; never replaces an existing target. True on success.

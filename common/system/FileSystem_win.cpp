@@ -1,50 +1,99 @@
 #include <windows.h>
+// sddl.h needs the types of windows.h.
+#include <sddl.h>
 
 #include "core/Paths.h"
+#include "core/Win32Support_p.h"
 #include "system/FileSystem.h"
 
 namespace tarvelo {
 
 namespace {
 
-std::wstring W(const std::u16string& s) {
-  return std::wstring(s.begin(), s.end());
+std::u16string WithoutTrailingDelims(std::u16string dir) {
+  while (!dir.empty() && dir.back() == PathDelim) dir.pop_back();
+  return dir;
+}
+
+// Creates the missing levels above dir with the ACL they inherit.
+void ForceParents(const std::u16string& dir) {
+  const std::u16string parent = ExtractFilePath(dir);
+  // A drive ("C:") is its own parent and is never created.
+  if (parent.size() < dir.size()) ForceDirectories(parent);
+}
+
+struct LocalMemory {
+  void* p = nullptr;
+  ~LocalMemory() { LocalFree(p); }
+};
+
+// The SID of the user this process runs as, in its text form ("S-1-5-21-...").
+std::wstring ProcessUserSid() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  const win::UniqueHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::string buffer(size, '\0');
+  if (!GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
+  LocalMemory text;
+  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+  if (!ConvertSidToStringSidW(user->User.Sid, reinterpret_cast<wchar_t**>(&text.p))) return {};
+  return static_cast<const wchar_t*>(text.p);
 }
 
 }  // namespace
 
 bool DirectoryExists(const std::u16string& path) {
-  DWORD attr = GetFileAttributesW(W(path).c_str());
+  DWORD attr = GetFileAttributesW(win::Wide(path).c_str());
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool FileExists(const std::u16string& path) {
-  DWORD attr = GetFileAttributesW(W(path).c_str());
+  DWORD attr = GetFileAttributesW(win::Wide(path).c_str());
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool ForceDirectories(const std::u16string& path) {
-  std::u16string dir = path;
-  while (!dir.empty() && dir.back() == PathDelim) dir.pop_back();
+  const std::u16string dir = WithoutTrailingDelims(path);
   if (dir.empty()) return false;
   if (DirectoryExists(dir)) return true;
-  std::u16string parent = ExtractFilePath(dir);
-  // A drive ("C:") is its own parent and is never created.
-  if (parent.size() < dir.size()) ForceDirectories(parent);
-  CreateDirectoryW(W(dir).c_str(), nullptr);
+  ForceParents(dir);
+  CreateDirectoryW(win::Wide(dir).c_str(), nullptr);
   return DirectoryExists(dir);
 }
 
 bool ForceSpoolDirectory(const std::u16string& spoolDir) {
-  return ForceDirectories(spoolDir);
+  const std::u16string dir = WithoutTrailingDelims(spoolDir);
+  if (dir.empty()) return false;
+  // How an existing folder is kept is its owner's choice.
+  if (DirectoryExists(dir)) return true;
+  // The shared levels keep what they inherit, so that every user can add a folder of their own.
+  ForceParents(dir);
+
+  // Print jobs are the user's documents: the user's folder lets in the user, SYSTEM (the print
+  // spooler writes there) and the administrators, each with full control passed on to the files
+  // and folders inside, and inherits nothing from the shared levels above (P).
+  const std::wstring user = ProcessUserSid();
+  if (user.empty()) return false;
+  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + user + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  LocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor.p, nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.p, FALSE};
+  CreateDirectoryW(win::Wide(dir).c_str(), &attributes);
+  return DirectoryExists(dir);
 }
 
 bool RenameFile(const std::u16string& from, const std::u16string& to) {
-  return MoveFileW(W(from).c_str(), W(to).c_str()) != 0;
+  return MoveFileW(win::Wide(from).c_str(), win::Wide(to).c_str()) != 0;
 }
 
 bool RemoveFile(const std::u16string& path) {
-  return DeleteFileW(W(path).c_str()) != 0;
+  return DeleteFileW(win::Wide(path).c_str()) != 0;
 }
 
 }  // namespace tarvelo

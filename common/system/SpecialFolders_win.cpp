@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "core/Paths.h"
+#include "core/Win32Support_p.h"
 #include "system/SpecialFolders.h"
 
 namespace tarvelo {
@@ -12,8 +13,7 @@ std::u16string SpecialFolder(int csidl) {
   wchar_t buffer[260] = {};
   // The success flag is not looked at: a failed lookup leaves the buffer empty.
   SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE);
-  std::wstring text(buffer);
-  return std::u16string(text.begin(), text.end());
+  return win::FromWide(buffer);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::u16string GetInstallDir() {
     }
     buffer.resize(buffer.size() * 2);  // truncated: the path is longer than the buffer
   }
-  return ExtractFilePath(std::u16string(buffer.begin(), buffer.end()));
+  return ExtractFilePath(win::FromWide(buffer.c_str()));
 }
 
 std::u16string GetCommonAppDataDir() {

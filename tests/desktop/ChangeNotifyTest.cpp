@@ -203,5 +203,76 @@ TEST(ChangeNotify, EventsReachTheHandlerInsideAModalBox) {
   EXPECT_TRUE(deliveredInBox);
 }
 
+// A handler may stop, re-arm or destroy its own watch: the call returns, a stopped watch delivers
+// nothing more, and the watch can be armed again afterwards.
+enum class InHandler { Stop, StopAndRearm, Destroy };
+
+class OwnWatchFromItsHandler : public testing::TestWithParam<InHandler> {};
+
+TEST_P(OwnWatchFromItsHandler, ReturnsAndLeavesTheWatchUsable) {
+  test::UseApplication();
+  test::TempDir dir;
+  auto notify = std::make_unique<TChangeNotify>();
+  int events = 0, eventsWhenActed = 0;
+  bool acted = false;
+  notify->SetDirectory(dir.dir());
+  notify->SetAction(TChangeAction::ChangeFileName);
+  // Captures nothing of the watch: the handler outlives the watch it destroys.
+  notify->OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) {
+    ++events;
+    if (acted) return;
+    acted = true;
+    eventsWhenActed = events;
+    switch (GetParam()) {
+      case InHandler::Stop:
+        notify->SetActive(false);
+        break;
+      case InHandler::StopAndRearm:
+        notify->SetActive(false);
+        notify->SetActive(true);
+        break;
+      case InHandler::Destroy:
+        notify.reset();
+        break;
+    }
+  };
+  notify->SetActive(true);
+  test::WriteFile(dir.path() / "first.ps", "x");
+  ASSERT_TRUE(test::PumpUntil([&] { return acted; }, 5000));
+  test::PumpFor(kSettleMs);
+  if (GetParam() == InHandler::Destroy) {
+    EXPECT_EQ(events, eventsWhenActed);
+    return;
+  }
+  if (GetParam() == InHandler::Stop) {
+    EXPECT_FALSE(notify->Active());
+    test::WriteFile(dir.path() / "unseen.ps", "x");
+    test::PumpFor(kSettleMs);
+    EXPECT_EQ(events, eventsWhenActed);
+    notify->SetActive(true);
+  }
+  ASSERT_TRUE(notify->Active());
+  const int before = events;
+  test::WriteFile(dir.path() / "second.ps", "x");
+  EXPECT_TRUE(test::PumpUntil([&] { return events > before; }, 5000));
+  notify->SetActive(false);
+  EXPECT_FALSE(notify->Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnWatchFromItsHandler,
+                         testing::Values(InHandler::Stop, InHandler::StopAndRearm,
+                                         InHandler::Destroy),
+                         [](const testing::TestParamInfo<InHandler>& info) -> std::string {
+                           switch (info.param) {
+                             case InHandler::Stop:
+                               return "Stop";
+                             case InHandler::StopAndRearm:
+                               return "StopAndRearm";
+                             case InHandler::Destroy:
+                               return "Destroy";
+                           }
+                           return "";
+                         });
+
 }  // namespace
 }  // namespace tarvelo

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "DesktopTestSupport.h"
 #include "TestSupport.h"
@@ -17,6 +19,7 @@
 #include "desktop/ChangeNotify.h"
 #include "desktop/Screen.h"
 #include "desktop/Timer.h"
+#include "desktop/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace {
@@ -64,8 +67,8 @@ TEST(ChangeNotifyWine, ArmingErrorNamesTheFolder) {
   }
 }
 
-// The worker hands its event over synchronously; stopping the watch meanwhile must neither hang
-// (the worker waits for the main thread, which waits for the worker) nor deliver the event.
+// An event handed over but not yet handled when the watch stops is dropped, and stopping returns
+// at once although the worker is waiting for that event's handler.
 TEST(ChangeNotifyWine, StoppingWithAnEventInFlightDropsItAndReturns) {
   test::UseApplication();
   test::TempDir dir;
@@ -87,6 +90,93 @@ TEST(ChangeNotifyWine, StoppingWithAnEventInFlightDropsItAndReturns) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   test::PumpFor(200);
 }
+
+// The worker waits without a time-out; stopping or destroying an idle watch must still return at
+// once (the stop event wakes it).
+TEST(ChangeNotifyWine, StoppingOrDestroyingAnIdleWatchReturnsPromptly) {
+  test::UseApplication();
+  test::TempDir dir;
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroy" : "stop");
+    auto r = std::make_unique<Recorder>(dir.dir(), TChangeAction::ChangeFileName);
+    test::PumpFor(300);
+    const auto start = std::chrono::steady_clock::now();
+    if (destroy) {
+      r.reset();
+    } else {
+      r->watch.SetActive(false);
+      EXPECT_FALSE(r->watch.Active());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
+}
+
+// The process's open handles, counted one by one: Wine's GetProcessHandleCount always says 0.
+int HandleCount() {
+  int count = 0;
+  DWORD flags = 0;
+  for (uintptr_t h = 4; h < 0x2000; h += 4)
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags)) ++count;
+  return count;
+}
+
+// Each step of arming that the system may refuse: arming raises, the watch stays off, every
+// handle made before the failing step is closed again, and a later arming works.
+class ArmingFault : public testing::TestWithParam<win::TWatchArmFault> {};
+
+TEST_P(ArmingFault, RaisesLeaksNoHandleAndLeavesTheWatchArmable) {
+  test::UseApplication();
+  test::TempDir dir;
+  TChangeNotify watch;
+  int events = 0;
+  watch.SetDirectory(dir.dir());
+  watch.SetAction(TChangeAction::ChangeFileName);
+  watch.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) { ++events; };
+  auto armAndWatchOneChange = [&](const char* file) {
+    const int before = events;
+    watch.SetActive(true);
+    test::WriteFile(dir.path() / file, "x");
+    EXPECT_TRUE(test::PumpUntil([&] { return events > before; }, 5000));
+    watch.SetActive(false);
+  };
+  auto failToArm = [&] {
+    win::FailNextWatchArming(GetParam());
+    try {
+      watch.SetActive(true);
+      ADD_FAILURE() << "arming succeeded";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(dir.dir()), std::u16string::npos);
+    }
+    EXPECT_FALSE(watch.Active());
+  };
+
+  // Wine opens a few handles of its own for good on the first watch and the first error text;
+  // the count starts after them.
+  failToArm();
+  armAndWatchOneChange("warm.ps");
+  const int handles = HandleCount();
+  failToArm();
+  EXPECT_EQ(HandleCount(), handles);
+  armAndWatchOneChange("job.ps");
+  EXPECT_EQ(HandleCount(), handles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ArmingFault,
+    testing::Values(win::TWatchArmFault::StopEvent, win::TWatchArmFault::HandledEvent,
+                    win::TWatchArmFault::Thread),
+    [](const testing::TestParamInfo<win::TWatchArmFault>& info) -> std::string {
+      switch (info.param) {
+        case win::TWatchArmFault::StopEvent:
+          return "StopEvent";
+        case win::TWatchArmFault::HandledEvent:
+          return "HandledEvent";
+        case win::TWatchArmFault::Thread:
+          return "Thread";
+        default:
+          return "None";
+      }
+    });
 
 }  // namespace
 }  // namespace tarvelo
