@@ -1,0 +1,75 @@
+#include "ScreenUser.h"
+
+#include <sstream>
+#include <vector>
+
+#include "Ghostscript.h"
+
+namespace tarvelo::test {
+
+namespace {
+
+// One xdotool command chain, run while holding the input lock.
+bool Xdo(const std::vector<std::string>& chain) {
+  std::vector<std::string> argv{"flock", "/tmp/tarvelo-test-input.lock", "xdotool"};
+  argv.insert(argv.end(), chain.begin(), chain.end());
+  return RunLinuxTool(argv).has_value();
+}
+
+}  // namespace
+
+std::optional<std::string> WaitForShownWindow(const WindowOwner& owner, const std::string& caption,
+                                              std::chrono::milliseconds timeout) {
+  std::optional<std::string> window;
+  WaitFor(
+      [&] {
+        window = FindShownWindow(owner, caption);
+        return window.has_value();
+      },
+      timeout);
+  return window;
+}
+
+std::optional<Geometry> WindowGeometry(const std::string& window) {
+  auto out = RunLinuxTool({"xdotool", "getwindowgeometry", "--shell", window});
+  if (!out) return std::nullopt;
+  Geometry g;
+  int found = 0;
+  std::istringstream in(*out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = value, ++found;
+    if (key == "Y") g.y = value, ++found;
+    if (key == "WIDTH") g.width = value, ++found;
+    if (key == "HEIGHT") g.height = value, ++found;
+  }
+  if (found != 4) return std::nullopt;
+  return g;
+}
+
+bool PressReturn(const std::string& window) {
+  return Xdo({"windowfocus", "--sync", window, "key", "Return"});
+}
+
+bool PressEscape(const std::string& window) {
+  return Xdo({"windowfocus", "--sync", window, "key", "Escape"});
+}
+
+bool TypeAndReturn(const std::string& window, const std::string& text) {
+  // End, then Shift+Home marks the whole name in both dialogs' edit fields; typing replaces it.
+  // xdotool's "type" takes the rest of its command line as text, so Return is a call of its own;
+  // it comes a moment later, after the dialog's name completion has reacted to the typing.
+  return Xdo({"windowfocus", "--sync", window, "key", "End", "shift+Home", "type", "--delay", "30",
+              text}) &&
+         Xdo({"sleep", "0.3", "windowfocus", "--sync", window, "key", "Return"});
+}
+
+bool ClickAt(const std::string& window, int x, int y) {
+  return Xdo({"mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y),
+              "click", "1"});
+}
+
+}  // namespace tarvelo::test
