@@ -222,5 +222,76 @@ TEST(ConverterConversion, ConfirmedDialogGivesThePdfAndRemembersItsFolder) {
   }
 }
 
+struct FailureCase {
+  const char* name;
+  Ghostscript ghostscript;
+  std::string postScript;
+};
+
+// Whatever keeps the PDF from being made, the user hears of it; the job is gone all the same, the
+// folder is remembered, and the program ends.
+TEST(ConverterConversion, FailedConversionIsReportedThenTheJobIsDeletedAndTheProgramEnds) {
+  const FailureCase cases[] = {
+      {"Ghostscript missing", Ghostscript::None, TextJob("Hallo")},
+      {"Ghostscript fails on a broken job", Ghostscript::Real, "%!PS\n(unterminated\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    ConversionRun run;
+    run.PutJob("Rechnung", c.postScript);
+    run.inst.UseGhostscript(c.ghostscript);
+    const fs::path folder = temp.path() / U8(Awkward("Ablage"));
+    fs::create_directories(folder);
+    StoreSavePath(run.inst, ToU16(folder));
+
+    const std::string dialog = run.Dialog();
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(PressReturn(dialog));
+    auto box = WaitForBox(run.inst, 1, kProgramWait);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->caption, "tarvelo");
+    EXPECT_EQ(box->kind, "info");
+    EXPECT_EQ(box->text, kFailureMessage);
+    EXPECT_EQ(ToUtf8(StoredSavePath(run.inst)), ToUtf8(WithSep(folder)))
+        << "remembered before the conversion, whatever its outcome";
+    EXPECT_TRUE(run.conv.Running()) << "the converter must wait for the box";
+
+    ASSERT_TRUE(ConfirmBox(run.conv, "tarvelo", kProgramWait));
+    EXPECT_EQ(run.conv.WaitExit(kProgramWait), 0);
+    EXPECT_EQ(FileNames(run.inst.spoolDir()), std::set<std::string>{});
+    EXPECT_FALSE(FindShownWindow(OwnerOf(run.conv), kSucceededCaption));
+    EXPECT_EQ(Boxes(run.inst).size(), 1u);
+  }
+}
+
+// The shutdown signal reaches the converter inside its dialog, which stays open for the user.
+// Confirmed afterwards, the dialog leads nowhere: the job stays claimed in the spool folder for a
+// later start, nothing is remembered and Ghostscript does not run.
+TEST(ConverterConversion, ShutdownSignalDuringTheDialogLeavesTheJobAndEndsAfterIt) {
+  TempDir temp;
+  ConversionRun run;
+  run.PutJob("Rechnung", TextJob("Hallo"));
+  run.inst.UseGhostscript(Ghostscript::Recording);
+  StoreSavePath(run.inst, ToU16(temp.path()));
+  const std::string settingsBefore = ReadFile(SettingsFile(run.inst));
+
+  const std::string dialog = run.Dialog();
+  ASSERT_FALSE(dialog.empty());
+  WriteFile(run.inst.res() / "update.flag", "");
+  SleepMs(1500);
+  EXPECT_TRUE(run.conv.Running());
+  EXPECT_EQ(FindShownWindow(OwnerOf(run.conv), kSaveDialogCaption), dialog) << "dialog closed";
+
+  ASSERT_TRUE(PressReturn(dialog));
+  EXPECT_EQ(run.conv.WaitExit(kProgramWait), 0);
+  EXPECT_EQ(FileNames(run.inst.spoolDir()),
+            std::set<std::string>{ToUtf8(ToU16(run.claimed.filename()))});
+  EXPECT_EQ(ReadFile(SettingsFile(run.inst)), settingsBefore);
+  EXPECT_EQ(run.inst.RecordedGhostscriptArguments(), std::nullopt);
+  EXPECT_EQ(FileNames(temp.path()), std::set<std::string>{});
+  EXPECT_TRUE(Boxes(run.inst).empty());
+}
+
 }  // namespace
 }  // namespace tarvelo::test

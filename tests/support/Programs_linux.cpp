@@ -141,7 +141,8 @@ std::string RegexLiteral(const std::string& text) {
 // pid 0: windows of any program.
 std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
   std::vector<std::string> ids;
-  std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
+  // --all: windows of that pid and that name (xdotool takes any of its conditions by default).
+  std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
   if (pid) argv.insert(argv.end(), {"--pid", std::to_string(pid)});
   argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
   auto out = Capture(argv, std::chrono::seconds(5));
