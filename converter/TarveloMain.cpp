@@ -37,8 +37,6 @@ TMainForm::TMainForm()
   SetStayOnTop(true);
   SetShowInTaskBar(true);
   SetMagneticSize(5);
-  SetClientHeight(454 - kFrameExtraHeight);
-  SetClientWidth(605 - kFrameExtraWidth);
   OnMouseEnter = [this](TObject* s) { FormMouseEnter(s); };
   OnMouseDown = [this](TObject* s, TMouseButton b, int x, int y) { FormMouseDown(s, b, x, y); };
 

@@ -74,7 +74,8 @@ class FrameWindow : public QWidget {
 
   // The caption bar drags the window as the client area's bare surface does.
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->position().y() < kFrameBorder + kCaptionHeight) {
+    if (event->button() == Qt::LeftButton &&
+        event->position().y() < kFrameBorder + kCaptionHeight) {
       form_->StartDrag(event->globalPosition().toPoint());
     }
   }

@@ -16,6 +16,7 @@
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "desktop/Application.h"
+#include "desktop/SaveDialog.h"
 #include "desktop/Screen.h"
 #include "desktop/Snap.h"
 
@@ -457,6 +458,28 @@ TEST_F(Panel, DragSnapsToTheWorkAreaWithinFivePixels) {
   EXPECT_EQ(area.Bottom - (form().Top() + form().Height()), 3);
 }
 
+// The caption bar drags the panel too, with the same snap, without raising OnMouseDown.
+TEST_F(Panel, CaptionBarDragsWithTheSameSnap) {
+  CountingDown();
+  int presses = 0;
+  form().OnMouseDown = [&](TObject*, TMouseButton, int, int) { ++presses; };
+  form().SetLeft(600);
+  form().SetTop(300);
+  test::HandleMessagesFor(50);
+  const TRect area = WorkArea();
+  test::MovePointerToClient(form(), 100, -12);
+  test::PressPointer(test::Pointer::Left);
+  test::HandleMessagesFor(50);
+  const int targetLeft = area.Right - 2 - form().Width(), targetTop = 500;
+  test::MovePointerTo(targetLeft + 3 + 100, targetTop + 26 - 12);
+  test::HandleMessagesFor(50);
+  test::ReleasePointer(test::Pointer::Left);
+  test::HandleMessagesFor(100);
+  EXPECT_EQ(form().Left() + form().Width(), area.Right);
+  EXPECT_EQ(form().Top(), targetTop);
+  EXPECT_EQ(presses, 0);
+}
+
 TEST(Snap, EdgesCloserThanTheDistanceSnap) {
   const TRect area{0, 0, 1920, 1040};
   const struct {
@@ -537,6 +560,14 @@ TEST_F(Panel, EnterActsOnlyAfterTheReveal) {
   test::PressEnter(form());
   ASSERT_TRUE(test::HandleMessagesUntil([] { return Application().Terminated(); }, 3000));
   EXPECT_EQ(Opened(), std::vector<std::string>{ToUtf8(temp_.dir() + u"b.pdf")});
+}
+
+TEST(SaveDialogFilter, PairsOfTextAndPattern) {
+  using Pairs = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(ParseFilter(u"PDF-Datei|*.pdf"), (Pairs{{u"PDF-Datei", u"*.pdf"}}));
+  EXPECT_EQ(ParseFilter(u"A|*.a|B|*.b;*.c"), (Pairs{{u"A", u"*.a"}, {u"B", u"*.b;*.c"}}));
+  EXPECT_EQ(ParseFilter(u"Nur Text"), Pairs{});
+  EXPECT_EQ(ParseFilter(u""), Pairs{});
 }
 
 }  // namespace

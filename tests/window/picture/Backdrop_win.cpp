@@ -14,6 +14,15 @@ LRESULT CALLBACK BackdropProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                       {r.right, r.bottom, 0x1d00, 0x3300, 0x4f00, 0}};
     GRADIENT_RECT g{0, 1};
     GradientFill(dc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
+    // Where the work area ends, a task bar would be.
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    if (area.bottom < r.bottom) {
+      RECT bar{r.left, area.bottom, r.right, r.bottom};
+      HBRUSH brush = CreateSolidBrush(RGB(0x14, 0x1c, 0x27));
+      FillRect(dc, &bar, brush);
+      DeleteObject(brush);
+    }
     EndPaint(hwnd, &ps);
     return 0;
   }
