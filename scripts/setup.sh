@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 wine fonts-wine
   googletest libgtest-dev
-  xvfb xauth xdotool openbox x11-apps imagemagick fonts-dejavu-core
+  xvfb xauth xdotool openbox x11-apps x11-utils imagemagick fonts-dejavu-core
   ghostscript poppler-utils
   cups cups-client cups-bsd cups-filters
   dpkg-dev file

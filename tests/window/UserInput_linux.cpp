@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UserInput.h"
+#include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
 #include "desktop/QtDesktop_p.h"
 
@@ -35,6 +36,17 @@ void PressPointer(Pointer button) {
 
 void ReleasePointer(Pointer button) {
   Xdotool({"mouseup", std::to_string(static_cast<int>(button))});
+}
+
+void DragPointer(Pointer button, const std::vector<std::pair<int, int>>& path) {
+  PressPointer(button);
+  HandleMessagesFor(50);
+  for (const auto& [x, y] : path) {
+    MovePointerTo(x, y);
+    HandleMessagesFor(50);
+  }
+  ReleasePointer(button);
+  HandleMessagesFor(100);
 }
 
 void PressEnter(const TForm& form) {

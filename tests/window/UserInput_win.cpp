@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+
 #include "UserInput.h"
+#include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
 #include "desktop/Win32Desktop_p.h"
 
@@ -41,6 +45,30 @@ void ReleasePointer(Pointer button) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = Flag(button, false);
   Send(input);
+}
+
+void DragPointer(Pointer button, const std::vector<std::pair<int, int>>& path) {
+  std::atomic<bool> done{false};
+  std::thread hand([&] {
+    PressPointer(button);
+    Sleep(100);
+    for (const auto& [x, y] : path) {
+      // Absolute moves through the input queue, which the move loop reads.
+      INPUT input{};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      input.mi.dx = (x * 65536 + 65535) / GetSystemMetrics(SM_CXSCREEN);
+      input.mi.dy = (y * 65536 + 65535) / GetSystemMetrics(SM_CYSCREEN);
+      Send(input);
+      Sleep(60);
+    }
+    ReleasePointer(button);
+    Sleep(100);
+    done = true;
+  });
+  HandleMessagesUntil([&] { return done.load(); }, 10000);
+  hand.join();
+  HandleMessagesFor(100);
 }
 
 void PressEnter(const TForm& form) {

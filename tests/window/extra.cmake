@@ -21,3 +21,9 @@ endif()
 if(TARGET tarvelo_sanitizer_defaults)
   target_sources(tarvelo_panel_picture PRIVATE $<TARGET_OBJECTS:tarvelo_sanitizer_defaults>)
 endif()
+
+# Under Wine all test processes share one desktop, one pointer and one input queue: tests that
+# drive real input must not run at the same time (on Linux each test has its own X server).
+if(WIN32)
+  set(suite_properties RESOURCE_LOCK wine_input)
+endif()
