@@ -246,11 +246,6 @@ TGauge::~TGauge() {
   if (IsWindow(impl_->hwnd)) DestroyWindow(impl_->hwnd);
 }
 
-void TGauge::SetBounds(int left, int top, int width, int height) {
-  SetWindowPos(impl_->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  win::RecheckPointer(*impl_->owner);
-}
-
 void TGauge::SetVisible(bool visible) {
   ShowWindow(impl_->hwnd, visible ? SW_SHOWNA : SW_HIDE);
   win::RecheckPointer(*impl_->owner);

@@ -14,3 +14,8 @@ target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTA
 if(TARVELO_PLATFORM STREQUAL "linux")
   add_executable(tarvelo_bench_watcher "${CMAKE_CURRENT_LIST_DIR}/bench/BenchWatcher_linux.cpp")
 endif()
+
+# The end-to-end test answers the real converter's dialog as the converter suite does.
+target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../converter/ScreenUser.cpp"
+                                 "${CMAKE_CURRENT_LIST_DIR}/../converter/ScreenUser_${TARVELO_PLATFORM}.cpp")
+target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../converter")
