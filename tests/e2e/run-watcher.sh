@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the README's run command (scripts/run.sh) without a display, as on a fresh machine:
-# it installs the package, the queue takes a printed document, the watcher's converter claims it;
-# the run must also end with the PDF and a screenshot (TARVELO_E2E_PDF=0: the claim only). Then the installed
-# pieces are checked, and removing the package removes the queue and ends a running watcher.
+# it installs the package, the queue takes a printed document, the watcher's converter claims it,
+# and the run must end with the PDF and a screenshot (TARVELO_E2E_PDF=0: the claim is enough).
+# Then the installed pieces are checked, and removing the package removes the queue and ends a
+# running watcher.
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
