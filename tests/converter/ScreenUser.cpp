@@ -16,6 +16,17 @@ bool Xdo(const std::vector<std::string>& chain) {
   return RunLinuxTool(argv).has_value();
 }
 
+// The chain, after a click on the window's margin and the keyboard focus given to it. Wine takes
+// keys only for the window it holds active; without a window manager the X focus alone does not
+// change that when it is already there (a second converter that showed its window and ended
+// leaves no active window), a click does.
+bool XdoFocused(const std::string& window, const std::vector<std::string>& chain) {
+  std::vector<std::string> all{"mousemove", "--window", window,        "--sync", "5",   "5",
+                               "click",     "1",        "windowfocus", "--sync", window};
+  all.insert(all.end(), chain.begin(), chain.end());
+  return Xdo(all);
+}
+
 }  // namespace
 
 std::optional<std::string> WaitForShownWindow(const WindowOwner& owner, const std::string& caption,
@@ -50,21 +61,43 @@ std::optional<Geometry> WindowGeometry(const std::string& window) {
   return g;
 }
 
+namespace {
+
+// Mapped and viewable on the X server: a window that was closed is gone or unmapped.
+bool Viewable(const std::string& window) {
+  auto out = RunLinuxTool({"xwininfo", "-id", window});
+  return out && out->find("IsViewable") != std::string::npos;
+}
+
+// Wine reports a window shown a moment before its X window is mapped, and a mapped dialog may
+// not take input at once: the key is pressed again while the window stays open.
+bool PressUntilClosed(const std::string& window, const std::string& key) {
+  if (!WaitFor([&] { return Viewable(window); }, std::chrono::seconds(10))) return false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    XdoFocused(window, {"key", key});
+    if (WaitFor([&] { return !Viewable(window); }, std::chrono::seconds(3))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PressReturn(const std::string& window) {
-  return Xdo({"windowfocus", "--sync", window, "key", "Return"});
+  return PressUntilClosed(window, "Return");
 }
 
 bool PressEscape(const std::string& window) {
-  return Xdo({"windowfocus", "--sync", window, "key", "Escape"});
+  return PressUntilClosed(window, "Escape");
 }
 
 bool TypeAndReturn(const std::string& window, const std::string& text) {
   // End, then Shift+Home marks the whole name in both dialogs' edit fields; typing replaces it.
   // xdotool's "type" takes the rest of its command line as text, so Return is a call of its own;
   // it comes a moment later, after the dialog's name completion has reacted to the typing.
-  return Xdo({"windowfocus", "--sync", window, "key", "End", "shift+Home", "type", "--delay", "30",
-              text}) &&
-         Xdo({"sleep", "0.3", "windowfocus", "--sync", window, "key", "Return"});
+  if (!WaitFor([&] { return Viewable(window); }, std::chrono::seconds(10))) return false;
+  SleepMs(300);
+  return XdoFocused(window, {"key", "End", "shift+Home", "type", "--delay", "30", text}) &&
+         Xdo({"sleep", "0.3"}) && PressUntilClosed(window, "Return");
 }
 
 bool ClickAt(const std::string& window, int x, int y) {

@@ -35,12 +35,13 @@ struct Geometry {
 std::optional<Geometry> WindowGeometry(const std::string& window);
 
 // Each answer focuses the window first. Input from tests that run side by side on one display is
-// kept apart by a lock, so that no key reaches another test's window.
+// kept apart by a lock, so that no key reaches another test's window. The keys that close a
+// dialog are pressed again while it stays open; true once it has closed.
 // Return: the save dialog takes the proposed path.
 bool PressReturn(const std::string& window);
 // Escape: the save dialog is cancelled.
 bool PressEscape(const std::string& window);
-// Replaces the dialog's file name by text (ASCII) and presses Return.
+// Replaces the dialog's file name by text (ASCII), then presses Return.
 bool TypeAndReturn(const std::string& window, const std::string& text);
 // A click with the left button at the window's point (x, y).
 bool ClickAt(const std::string& window, int x, int y);

@@ -19,8 +19,8 @@ TEST(WatcherEndToEnd, JobWrittenIntoTheSpoolFolderBecomesThePdfTypedIntoTheDialo
   Installation inst;
   TempDir pdfs;
   fs::create_directories(inst.settingsDir());
-  TIniFile(ToU16(inst.settingsDir() / "tarvelo.ini")).WriteString(u"settings", u"savepath",
-                                                                  pdfs.dir());
+  TIniFile(ToU16(inst.settingsDir() / "tarvelo.ini"))
+      .WriteString(u"settings", u"savepath", pdfs.dir());
   const fs::path realConverter = inst.dir() / "converter.keep";
   fs::copy_file(inst.converter(), realConverter);
   // The recorder shows when the watches are armed; then the real converter takes its place.
@@ -60,8 +60,8 @@ TEST(WatcherEndToEnd, JobWrittenIntoTheSpoolFolderBecomesThePdfTypedIntoTheDialo
 
   // "Dieses Fenster schließen", the third button, in the middle.
   ASSERT_TRUE(ClickAt(*panel, kFrameBorder + 8 + 85, kFrameBorder + kCaptionHeight + 65 + 12));
-  EXPECT_TRUE(WaitFor([&] { return !FindShownWindow(converter, kSucceededCaption); },
-                      Timing().patience))
+  EXPECT_TRUE(
+      WaitFor([&] { return !FindShownWindow(converter, kSucceededCaption); }, Timing().patience))
       << "the close button did not end the converter";
   EXPECT_TRUE(watcher.Running());
 
