@@ -97,7 +97,8 @@ bool TSaveDialog::Execute() {
     if (selected.isEmpty()) return false;
     dialog.chosen = selected.front();
   }
-  FileName = FromQString(dialog.chosen);
+  // A name typed relative to the folder ("../x.pdf") comes back as typed, below the folder.
+  FileName = FromQString(QDir::cleanPath(dialog.chosen));
   return true;
 }
 

@@ -112,7 +112,7 @@ struct SuccessCase {
   SettingsFault fault;
   bool onDesktop;  // the dialog opens on the desktop folder
   Answer answer;
-  std::string typedFolder;  // TypedPath: the folder typed, below the test's folder
+  std::string typedFolder;  // TypedPath: a folder beside the dialog's, typed as ".." + folder
   std::string typedName;    // TypedName and TypedPath
   std::string pdfName;      // where the PDF lands: the proposed name when empty
 };
@@ -196,7 +196,10 @@ TEST(ConverterConversion, ConfirmedDialogGivesThePdfAndRemembersItsFolder) {
         ASSERT_TRUE(TypeAndReturn(dialog, c.typedName));
         break;
       case Answer::TypedPath:
-        ASSERT_TRUE(TypeAndReturn(dialog, ToUtf8(ToU16(target / U8(c.typedName)))));
+        // Relative to the dialog's folder: Qt's name completion, busy with a crowded /tmp while
+        // other tests run, would lose keys of a path typed from the root.
+        ASSERT_TRUE(TypeAndReturn(
+            dialog, ToUtf8(ToU16(fs::path("..") / U8(c.typedFolder) / U8(c.typedName)))));
         break;
     }
 

@@ -21,7 +21,7 @@ bool Xdo(const std::vector<std::string>& chain) {
 // change that when it is already there (a second converter that showed its window and ended
 // leaves no active window), a click does.
 bool XdoFocused(const std::string& window, const std::vector<std::string>& chain) {
-  std::vector<std::string> all{"mousemove", "--window", window,        "--sync", "5",   "5",
+  std::vector<std::string> all{"mousemove", "--window", window,        "5",      "5",
                                "click",     "1",        "windowfocus", "--sync", window};
   all.insert(all.end(), chain.begin(), chain.end());
   return Xdo(all);
@@ -91,18 +91,23 @@ bool PressEscape(const std::string& window) {
 }
 
 bool TypeAndReturn(const std::string& window, const std::string& text) {
-  // End, then Shift+Home marks the whole name in both dialogs' edit fields; typing replaces it.
-  // xdotool's "type" takes the rest of its command line as text, so Return is a call of its own;
-  // it comes a moment later, after the dialog's name completion has reacted to the typing.
   if (!WaitFor([&] { return Viewable(window); }, std::chrono::seconds(10))) return false;
   SleepMs(300);
-  return XdoFocused(window, {"key", "End", "shift+Home", "type", "--delay", "30", text}) &&
-         Xdo({"sleep", "0.3"}) && PressUntilClosed(window, "Return");
+  // End, then Shift+Home marks the whole name in both dialogs' edit fields; typing replaces it.
+  // xdotool's "type" takes the rest of its command line as text, so Return is a call of its own;
+  // it comes a moment later, after the dialog's name completion has reacted to the typing. The
+  // lock is held from the click to the Return: no other test's input comes in between.
+  const std::string script =
+      "xdotool mousemove --window \"$1\" 5 5 click 1 windowfocus --sync \"$1\" key End shift+Home "
+      "type --delay 30 \"$2\" && sleep 0.3 && xdotool windowfocus --sync \"$1\" key Return";
+  RunLinuxTool({"flock", "/tmp/tarvelo-test-input.lock", "sh", "-c", script, "sh", window, text});
+  // Closed by that Return; pressed again should the dialog still be open.
+  return WaitFor([&] { return !Viewable(window); }, std::chrono::seconds(3)) ||
+         PressUntilClosed(window, "Return");
 }
 
 bool ClickAt(const std::string& window, int x, int y) {
-  return Xdo({"mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y),
-              "click", "1"});
+  return Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 }  // namespace tarvelo::test

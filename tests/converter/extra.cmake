@@ -3,8 +3,11 @@ if(TARVELO_PLATFORM STREQUAL "linux")
   target_link_libraries(${target} PRIVATE X11)
 endif()
 
-# Under Wine all test processes share one desktop and one input queue: the converter's dialogs are
-# answered with real input and must not run beside the window tests' input.
+# The converters' dialogs are answered with real keys, and a dialog that opens takes the keyboard
+# focus: tests that show dialogs on one display take turns (under Wine also with the window
+# tests, which share Wine's desktop and input queue).
 if(WIN32)
   set(suite_properties RESOURCE_LOCK wine_input)
+else()
+  set(suite_properties RESOURCE_LOCK converter_dialogs)
 endif()
