@@ -1,10 +1,14 @@
 #include "TarveloMain.h"
 
+#include "ConversionRun.h"
+#include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/Text.h"
+#include "desktop/RunAndWait.h"
 #include "desktop/Screen.h"
 #include "desktop/ShellOpen.h"
 #include "system/FileSystem.h"
+#include "system/IniFile.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 #include "system/SpoolJobs.h"
@@ -162,9 +166,58 @@ void TMainForm::ShutdownChangeNotifyChangeNotify(TObject* /*Sender*/, const std:
   Application().Terminate();
 }
 
+namespace {
+const char16_t kSaveDialogTitle[] = u"Wohin möchten Sie die PDF-Datei speichern";
+const char16_t kConversionFailure[] =
+    u"Die PDF-Datei konnte leider nicht erstellt werden. Bitte überprüfen Sie, ob sie am "
+    u"gewählten Zielort über Schreibrechte verfügen.";
+const char16_t kSettingsSection[] = u"settings";
+const char16_t kSavePathKey[] = u"savepath";
+}  // namespace
+
 void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
-  // The conversion run is not built yet: the claimed job stays as it is.
-  Application().Terminate();
+  bool endMark = false;
+  const std::u16string claimedFile = (*SpoolFiles)[0].Text;
+  TIniFile ini(ComposeSettingsFile(SettingsDir));
+
+  std::u16string saveFolder = ini.ReadString(kSettingsSection, kSavePathKey, u"");
+  if (saveFolder.empty()) saveFolder = GetDesktopDir();
+  if (!DirectoryExists(saveFolder)) saveFolder = GetDesktopDir();
+
+  SaveDialog.Title = kSaveDialogTitle;
+  SaveDialog.InitialDir = saveFolder;
+  SaveDialog.Filter = u"PDF-Datei|*.pdf";
+  SaveDialog.DefaultExt = u"pdf";
+  SaveDialog.FilterIndex = 1;
+  SaveDialog.FileName = saveFolder;
+  if (!saveFolder.ends_with(PathDelim)) SaveDialog.FileName += PathDelim;
+  SaveDialog.FileName += ProposedFileName(claimedFile);
+
+  if (!SaveDialog.Execute()) {
+    endMark = true;
+  } else {
+    // The shutdown handler ran inside the dialog and has asked to end already: leave the job
+    // in the spool folder for the next start, untouched.
+    if (ShutdownFlag) return;
+
+    ConversionStarted();
+    try {
+      ini.WriteString(kSettingsSection, kSavePathKey, ExtractFilePath(SaveDialog.FileName));
+    } catch (const Exception&) {
+      // The folder is merely not remembered; the PDF does not depend on it.
+    }
+    const int32_t result = RunAndWait(
+        GhostscriptCommandLine(GetInstallDir(), SaveDialog.FileName, claimedFile), SW_HIDE_MODE);
+    if (result != 0) {
+      ShowMessage(kConversionFailure);
+      endMark = true;
+    } else {
+      ConversionSucceeded();
+    }
+  }
+
+  RemoveFile(claimedFile);
+  if (endMark) Application().Terminate();
 }
 
 void TMainForm::ConversionStarted() {

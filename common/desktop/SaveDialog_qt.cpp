@@ -1,7 +1,11 @@
 // The save dialog over QFileDialog: the desktop's own dialog where the platform theme supplies
 // one, Qt's otherwise.
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
 
@@ -10,8 +14,50 @@
 
 namespace tarvelo {
 
+namespace {
+
+// Qt's own dialog reads every '"' in the typed name as a separator of several names, so that
+// 'Brief "Maier".pdf' would become "Maier.pdf". A save dialog takes one name: such a name is
+// taken whole, with the default suffix, the overwrite question and a folder opened as Qt does.
+class SaveFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  QString chosen;
+
+  void accept() override {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit || !edit->text().contains(QLatin1Char('"'))) {
+      QFileDialog::accept();
+      if (result() == QDialog::Accepted && !selectedFiles().isEmpty())
+        chosen = selectedFiles().front();
+      return;
+    }
+    QString path = QDir(directory()).absoluteFilePath(edit->text());
+    const QFileInfo info(path);
+    if (info.isDir()) {
+      setDirectory(path);
+      edit->clear();
+      return;
+    }
+    if (info.suffix().isEmpty() && !defaultSuffix().isEmpty())
+      path += QLatin1Char('.') + defaultSuffix();
+    if (!testOption(DontConfirmOverwrite) && QFileInfo::exists(path) &&
+        QMessageBox::warning(
+            this, windowTitle(),
+            tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+      return;
+    }
+    chosen = path;
+    QDialog::accept();
+  }
+};
+
+}  // namespace
+
 bool TSaveDialog::Execute() {
-  QFileDialog dialog(nullptr, ToQString(Title));
+  SaveFileDialog dialog(nullptr, ToQString(Title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   QStringList filters;
@@ -45,9 +91,14 @@ bool TSaveDialog::Execute() {
   dialog.raise();
   dialog.activateWindow();
   if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return false;
-  FileName = FromQString(chosen.front());
+  if (dialog.chosen.isEmpty()) {
+    // A platform's own dialog does not go through accept().
+    const QStringList selected = dialog.selectedFiles();
+    if (selected.isEmpty()) return false;
+    dialog.chosen = selected.front();
+  }
+  // A name typed relative to the folder ("../x.pdf") comes back as typed, below the folder.
+  FileName = FromQString(QDir::cleanPath(dialog.chosen));
   return true;
 }
 

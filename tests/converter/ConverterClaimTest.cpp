@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "ConverterRun.h"
+#include "ScreenUser.h"
+#include "system/IniFile.h"
 
 namespace tarvelo::test {
 namespace {
@@ -89,21 +91,101 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndHandsTheRestOnToOneMoreConverter) {
   }
 }
 
+struct DialogCase {
+  const char* name;
+  std::optional<std::vector<std::string>> jobs;  // none: the spool folder does not exist
+  std::vector<Names> claimed;   // the spool folder while the dialog is open, any of these
+  std::vector<Names> outcomes;  // the spool folder afterwards, any of these
+};
+
+template <class T>
+bool OneOf(const std::vector<T>& options, const T& value) {
+  return std::find(options.begin(), options.end(), value) != options.end();
+}
+
+// What the converter claimed can be seen in the spool folder while its save dialog is open;
+// cancelled, the dialog takes the job with it and the program ends without touching the settings.
+// Without a job there is no dialog and the program ends quietly.
+TEST(ConverterClaim, ClaimsAtMostOneJobAndACancelledDialogDeletesIt) {
+  const DialogCase cases[] = {
+      {"one job", std::vector<std::string>{"A.ps"}, {{"A.tmp"}}, {{}}},
+      {"extension in capitals", std::vector<std::string>{"JOB.PS"}, {{"JOB.tmp"}}, {{}}},
+      {"only claimed files", std::vector<std::string>{"A.tmp"}, {}, {{"A.tmp"}}},
+      {"empty spool folder", std::vector<std::string>{}, {}, {{}}},
+      {"no spool folder", std::nullopt, {}, {{}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    if (c.jobs) PutJobs(inst, *c.jobs);
+    ASSERT_FALSE(fs::exists(inst.settingsDir()));
+
+    ChildProcess conv;
+    ASSERT_TRUE(StartConverter(conv, inst));
+    if (!c.claimed.empty()) {
+      auto dialog = WaitForShownWindow(OwnerOf(conv), kSaveDialogCaption, kProgramWait);
+      ASSERT_TRUE(dialog);
+      const Names during = FileNames(inst.spoolDir());
+      EXPECT_TRUE(OneOf(c.claimed, during))
+          << "spool folder holds " << testing::PrintToString(during);
+      ASSERT_TRUE(PressEscape(*dialog));
+    }
+    EXPECT_EQ(conv.WaitExit(kProgramWait), 0);
+
+    const Names after = FileNames(inst.spoolDir());
+    EXPECT_TRUE(OneOf(c.outcomes, after)) << "spool folder holds " << testing::PrintToString(after);
+    EXPECT_EQ(fs::exists(inst.spoolDir()), c.jobs.has_value()) << "the converter never creates it";
+    EXPECT_TRUE(fs::is_directory(inst.settingsDir())) << "created with its missing parents";
+    EXPECT_EQ(FileNames(inst.settingsDir()), Names{}) << "settings untouched";
+    EXPECT_TRUE(Boxes(inst).empty());
+    // A converter started for a job still waiting ends on the shutdown signal.
+    WriteFile(inst.res() / "stop.flag", "");
+  }
+}
+
 // The rename is the only coordination between converters: of two that start together on one job,
-// exactly one may take it, and none may take the other's claimed file.
-TEST(ConverterClaim, TwoConvertersNeverBothClaimOneJob) {
+// exactly one takes it and asks where its PDF goes; the other ends quietly. The job is converted
+// once.
+TEST(ConverterClaim, TwoConvertersStartedTogetherConvertOneJobOnce) {
   Installation inst;
+  TempDir pdfs;
+  fs::create_directories(inst.settingsDir());
+  TIniFile(ToU16(inst.settingsDir() / "tarvelo.ini"))
+      .WriteString(u"settings", u"savepath", pdfs.dir());
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    PutJobs(inst, {"A.ps"});
+    PutJobs(inst, {"0123456789abcdeA.ps"});
     ChildProcess first, second;
     ASSERT_TRUE(StartConverter(first, inst));
     ASSERT_TRUE(StartConverter(second, inst));
-    EXPECT_EQ(first.WaitExit(kProgramWait), 0);
-    EXPECT_EQ(second.WaitExit(kProgramWait), 0);
+    std::optional<std::string> dialog;
+    ChildProcess* taker = nullptr;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          for (ChildProcess* conv : {&first, &second}) {
+            dialog = FindShownWindow(OwnerOf(*conv), kSaveDialogCaption);
+            if (dialog) taker = conv;
+            if (dialog) return true;
+          }
+          return false;
+        },
+        kProgramWait));
+    ChildProcess& other = taker == &first ? second : first;
+    EXPECT_EQ(other.WaitExit(kProgramWait), 0);
+    EXPECT_EQ(FileNames(inst.spoolDir()), Names{"0123456789abcdeA.tmp"});
 
-    ASSERT_EQ(FileNames(inst.spoolDir()), Names{"A.tmp"});
-    fs::remove(inst.spoolDir() / "A.tmp");
+    // The first round converts; the others only look at the claim and end the taker at once.
+    if (round == 0) {
+      ASSERT_TRUE(PressReturn(*dialog));
+      EXPECT_TRUE(WaitForShownWindow(OwnerOf(*taker), kSucceededCaption, kProgramWait));
+      EXPECT_EQ(FileNames(pdfs.path()), Names{"A.pdf"});
+      EXPECT_EQ(FileNames(inst.spoolDir()), Names{});
+      WriteFile(inst.res() / "stop.flag", "");
+      EXPECT_EQ(taker->WaitExit(kProgramWait), 0);
+    } else {
+      taker->Kill();
+      fs::remove(inst.spoolDir() / "0123456789abcdeA.tmp");
+    }
   }
   EXPECT_TRUE(Boxes(inst).empty());
 }

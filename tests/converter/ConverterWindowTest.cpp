@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ConverterRun.h"
+#include "ScreenUser.h"
 #include "ShownWindow.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
@@ -25,6 +26,9 @@ TEST(ConverterWindow, ParkedBelowTheScreenAtItsRightEdge) {
   EXPECT_EQ(rect->height, 30 + kFrameExtraHeight);
   EXPECT_EQ(rect->left + rect->width, window.ScreenWidth());
   EXPECT_EQ(rect->top, window.ScreenHeight() + 500);
+  auto dialog = WaitForShownWindow(OwnerOf(conv), kSaveDialogCaption, kProgramWait);
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(PressEscape(*dialog));
   EXPECT_EQ(conv.WaitExit(kProgramWait), 0);
 }
 

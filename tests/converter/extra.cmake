@@ -5,3 +5,12 @@ endif()
 # The recorder (tests/watcher) stands in for the converters that a converter starts.
 add_dependencies(${target} tarvelo_test_recorder)
 target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
+
+# The converters' dialogs are answered with real keys, and a dialog that opens takes the keyboard
+# focus: tests that show dialogs on one display take turns (under Wine also with the window
+# tests, which share Wine's desktop and input queue).
+if(WIN32)
+  set(suite_properties RESOURCE_LOCK wine_input)
+else()
+  set(suite_properties RESOURCE_LOCK converter_dialogs)
+endif()

@@ -3,8 +3,9 @@
 # port; started and ended here): documents printed with lp, as root and as an unprivileged user,
 # arrive complete in that user's spool folder (the user's, 0600) and the real watcher's converter
 # claims them; a user folder that is a link or another's is refused with the queue left enabled;
-# one user printing as another is refused. With TARVELO_E2E_PDF=1 each claimed job is also taken
-# through the converter's save dialog and must come out as a PDF with the document's text.
+# one user printing as another is refused. Each claimed job is also taken (TARVELO_E2E_PDF=0:
+# claims only) through the converter's save dialog and must come out as a PDF with the
+# document's text.
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -183,7 +184,7 @@ wait_claimed() {
   claimed="$f"
 }
 
-# ---- The PDF part: only once the converter runs the conversion (TARVELO_E2E_PDF=1). ----------
+# ---- The PDF part (on unless TARVELO_E2E_PDF=0). ----------------------------------------------
 # Accepts the save dialog of the converter that claimed USER's job TITLE (the proposed path lies in
 # the user's savepath folder) and checks the PDF it makes: the user's, with the document's text.
 pdf_confirm() {
@@ -208,7 +209,7 @@ pdf_confirm() {
 # ----------------------------------------------------------------------------------------------
 
 after_claim() {
-  if [ "${TARVELO_E2E_PDF:-0}" = 1 ]; then pdf_confirm "$1" "$2"; fi
+  if [ "${TARVELO_E2E_PDF:-1}" = 1 ]; then pdf_confirm "$1" "$2"; fi
 }
 
 say "private cupsd and queue ready after $((SECONDS - t0)) s"
@@ -257,7 +258,7 @@ sleep 0.5
 [ "$(ls -A "$(spool_of root)" | wc -l)" -eq "$before" ] || fail "a forged job reached root's folder"
 say "  printing as another user refused: $(tr '\n' ' ' <"$work/forged.err")"
 
-if [ "${TARVELO_E2E_PDF:-0}" = 1 ]; then
+if [ "${TARVELO_E2E_PDF:-1}" = 1 ]; then
   say "PASSED (jobs printed, claimed and converted to PDF; refusals hold) in $((SECONDS - t0)) s"
 else
   say "PASSED (jobs printed and claimed; refusals hold; PDF part off) in $((SECONDS - t0)) s"

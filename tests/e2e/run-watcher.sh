@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the README's run command (scripts/run.sh) without a display, as on a fresh machine:
-# it installs the package, the queue takes a printed document, the watcher's converter claims it;
-# with TARVELO_E2E_PDF=1 the run must also end with the PDF and a screenshot. Then the installed
-# pieces are checked, and removing the package removes the queue and ends a running watcher.
+# it installs the package, the queue takes a printed document, the watcher's converter claims it,
+# and the run must end with the PDF and a screenshot (TARVELO_E2E_PDF=0: the claim is enough).
+# Then the installed pieces are checked, and removing the package removes the queue and ends a
+# running watcher.
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -66,7 +67,7 @@ case "$code" in
     say "run.sh made $pdf and $shot"
     ;;
   2)
-    [ "${TARVELO_E2E_PDF:-0}" = 1 ] && fail "run.sh ended without a PDF (no save dialog came)"
+    [ "${TARVELO_E2E_PDF:-1}" = 1 ] && fail "run.sh ended without a PDF (no save dialog came)"
     say "run.sh: job printed and claimed; no save dialog yet (PDF part off)"
     rm -f "$(sed -n 's/^run: job claimed by a converter after [0-9.]* s: //p' "$log")"
     ;;

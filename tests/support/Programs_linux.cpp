@@ -135,11 +135,14 @@ std::string RegexLiteral(const std::string& text) {
   return out;
 }
 
+// pid 0: windows of any program.
 std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
   std::vector<std::string> ids;
-  auto out = Capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                      "^" + RegexLiteral(caption) + "$"},
-                     std::chrono::seconds(5));
+  // --all: windows of that pid and that name (xdotool takes any of its conditions by default).
+  std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
+  if (pid) argv.insert(argv.end(), {"--pid", std::to_string(pid)});
+  argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
+  auto out = Capture(argv, std::chrono::seconds(5));
   if (!out) return ids;
   std::istringstream in(*out);
   for (std::string id; in >> id;) ids.push_back(id);

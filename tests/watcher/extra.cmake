@@ -13,3 +13,14 @@ add_dependencies(${target} tarvelo_test_recorder)
 if(TARVELO_PLATFORM STREQUAL "linux")
   add_executable(tarvelo_bench_watcher "${CMAKE_CURRENT_LIST_DIR}/bench/BenchWatcher_linux.cpp")
 endif()
+
+# The end-to-end test answers the real converter's dialog as the converter suite does, and takes
+# turns with it (see tests/converter/extra.cmake).
+target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../converter/ScreenUser.cpp"
+                                 "${CMAKE_CURRENT_LIST_DIR}/../converter/ScreenUser_${TARVELO_PLATFORM}.cpp")
+target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../converter")
+if(WIN32)
+  set(suite_properties RESOURCE_LOCK wine_input)
+else()
+  set(suite_properties RESOURCE_LOCK converter_dialogs)
+endif()

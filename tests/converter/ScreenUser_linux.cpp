@@ -1,0 +1,57 @@
+#include <cstring>
+#include <sstream>
+
+#include "Ghostscript.h"
+#include "ScreenUser.h"
+
+namespace tarvelo::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RegexLiteral(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::strchr(".[]{}()\\*+?^$|", c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool RunsProgram(const std::string& pid, const fs::path& program) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/" + pid + "/exe", ec);
+  return !ec && fs::equivalent(exe, program, ec);
+}
+
+}  // namespace
+
+std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption) {
+  std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
+  if (owner.pid) argv.insert(argv.end(), {"--pid", std::to_string(owner.pid)});
+  argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
+  auto out = RunLinuxTool(argv);
+  if (!out) return std::nullopt;
+  for (const std::string& id : Words(*out)) {
+    if (owner.program.empty()) return id;
+    auto pid = RunLinuxTool({"xdotool", "getwindowpid", id});
+    if (pid && !Words(*pid).empty() && RunsProgram(Words(*pid).front(), owner.program)) return id;
+  }
+  return std::nullopt;
+}
+
+fs::path DesktopOf(const Installation& inst) {
+  for (const auto& [key, value] : inst.env()) {
+    if (key == "HOME") return fs::path(value) / "Desktop";
+  }
+  return {};
+}
+
+}  // namespace tarvelo::test

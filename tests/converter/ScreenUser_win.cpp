@@ -1,0 +1,60 @@
+#include <windows.h>
+
+#include "ScreenUser.h"
+#include "core/Text.h"
+#include "system/SpecialFolders.h"
+
+namespace tarvelo::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Search {
+  std::wstring caption;
+  const WindowOwner* owner = nullptr;
+  HWND found = nullptr;
+};
+
+bool RunsProgram(DWORD pid, const fs::path& program) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return false;
+  wchar_t image[MAX_PATH * 4];
+  DWORD size = MAX_PATH * 4;
+  const bool ok = QueryFullProcessImageNameW(process, 0, image, &size);
+  CloseHandle(process);
+  std::error_code ec;
+  return ok && fs::equivalent(fs::path(image), program, ec);
+}
+
+BOOL CALLBACK Match(HWND hwnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<Search*>(lParam);
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  if (!IsWindowVisible(hwnd) || search->caption != text) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  const WindowOwner& owner = *search->owner;
+  if (owner.pid && static_cast<long>(pid) != owner.pid) return TRUE;
+  if (!owner.program.empty() && !RunsProgram(pid, owner.program)) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+}  // namespace
+
+// Wine keeps each top-level window's X window in a property of the window.
+std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption) {
+  const std::u16string c = FromUtf8(caption);
+  Search search{std::wstring(c.begin(), c.end()), &owner};
+  EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return std::nullopt;
+  const auto x = reinterpret_cast<ULONG_PTR>(GetPropW(search.found, L"__wine_x11_whole_window"));
+  if (x == 0) return std::nullopt;
+  return std::to_string(x);
+}
+
+fs::path DesktopOf(const Installation& /*inst*/) {
+  return ToPath(GetDesktopDir());
+}
+
+}  // namespace tarvelo::test
