@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 const WatcherTiming& Timing() {
   using std::chrono::milliseconds;
 #ifdef _WIN32
+  // Wine starts a program slowly on a loaded machine (its first start also sets up the prefix).
   static const WatcherTiming t{milliseconds(1000), milliseconds(3000), milliseconds(3000),
-                               milliseconds(30000), milliseconds(3000)};
+                               milliseconds(60000), milliseconds(3000)};
 #else
   static const WatcherTiming t{milliseconds(300), milliseconds(1000), milliseconds(1500),
                                milliseconds(30000), milliseconds(500)};

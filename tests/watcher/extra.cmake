@@ -24,3 +24,5 @@ if(WIN32)
 else()
   set(suite_properties RESOURCE_LOCK converter_dialogs)
 endif()
+# A burst of fifty real converters takes minutes under Wine on a loaded machine.
+list(APPEND suite_properties TIMEOUT 480)
