@@ -18,8 +18,9 @@ ShownWindow::ShownWindow(const std::string& caption) : impl_(std::make_unique<Im
 ShownWindow::~ShownWindow() = default;
 
 // The window may be on screen for a few milliseconds only. Once it exists (hidden, from its
-// program's start-up on), it is watched without pause; its rectangle is read before its
-// visibility, so that the pair belongs to one moment even when it goes away right after.
+// program's start-up on), it is watched without pause; its rectangle counts only when the window
+// was visible both before and after reading it, so that a rectangle read while the hidden window
+// was still being placed is never taken for the shown one.
 std::optional<WindowRect> ShownWindow::Wait(std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
@@ -29,7 +30,7 @@ std::optional<WindowRect> ShownWindow::Wait(std::chrono::milliseconds timeout) {
       continue;
     }
     RECT r;
-    if (GetWindowRect(hwnd, &r) && IsWindowVisible(hwnd)) {
+    if (IsWindowVisible(hwnd) && GetWindowRect(hwnd, &r) && IsWindowVisible(hwnd)) {
       return WindowRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
   }
