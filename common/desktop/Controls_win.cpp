@@ -144,38 +144,29 @@ void TButton::ShowAsDefault(bool isDefault) {
 
 namespace {
 
-COLORREF Colour(TRgb c) {
-  return RGB(c.r, c.g, c.b);
-}
-
-void FillSolid(HDC dc, const RECT& r, TRgb c) {
-  HBRUSH brush = CreateSolidBrush(Colour(c));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 // A flat push button: a light vertical gradient inside a one-pixel border with cut corners, the
 // default button's border in the gauge's blue; darker while pressed.
 void DrawButtonFace(const DRAWITEMSTRUCT& item, const std::u16string& caption, bool isDefault) {
   HDC dc = item.hDC;
   const RECT r = item.rcItem;
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-  FillSolid(dc, r, kFrameStyle.client);
+  win::FillSolid(dc, r, kFrameStyle.client);
   const TRgb border = isDefault ? kGaugeStyle.fillBottom : kGaugeStyle.border;
   const TRgb top = pressed ? TRgb{0xdc, 0xe3, 0xec} : TRgb{0xff, 0xff, 0xff};
   const TRgb bottom = pressed ? TRgb{0xd0, 0xd8, 0xe3} : TRgb{0xe9, 0xed, 0xf2};
   const int h = r.bottom - r.top;
   for (int y = 1; y < h - 1; ++y) {
     auto mix = [y, h](int a, int b) { return static_cast<uint8_t>(a + (b - a) * y / (h - 1)); };
-    FillSolid(dc, RECT{r.left + 1, r.top + y, r.right - 1, r.top + y + 1},
-              TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
+    win::FillSolid(dc, RECT{r.left + 1, r.top + y, r.right - 1, r.top + y + 1},
+                   TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
   }
-  FillSolid(dc, RECT{r.left + 1, r.top, r.right - 1, r.top + 1}, border);
-  FillSolid(dc, RECT{r.left + 1, r.bottom - 1, r.right - 1, r.bottom}, border);
-  FillSolid(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, border);
-  FillSolid(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, border);
+  win::FillSolid(dc, RECT{r.left + 1, r.top, r.right - 1, r.top + 1}, border);
+  win::FillSolid(dc, RECT{r.left + 1, r.bottom - 1, r.right - 1, r.bottom}, border);
+  win::FillSolid(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, border);
+  win::FillSolid(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, border);
   if (isDefault) {
-    FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.top + 2}, kGaugeStyle.fillHighlight);
+    win::FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.top + 2},
+                   kGaugeStyle.fillHighlight);
   }
   HGDIOBJ oldFont = SelectObject(dc, win::FormFont());
   SetBkMode(dc, TRANSPARENT);
@@ -199,12 +190,12 @@ void PaintGauge(HDC target, const RECT& r, int value) {
   HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);
   HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
 
-  FillSolid(dc, RECT{0, 0, w, h}, kFrameStyle.client);
+  win::FillSolid(dc, RECT{0, 0, w, h}, kFrameStyle.client);
   const RECT frame{style.inset, style.inset, w - style.inset, h - style.inset};
   if (frame.right - frame.left >= 3 && frame.bottom - frame.top >= 3) {
-    FillSolid(dc, frame, style.border);
+    win::FillSolid(dc, frame, style.border);
     const RECT inner{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
-    FillSolid(dc, inner, style.track);
+    win::FillSolid(dc, inner, style.track);
     const int filled = GaugeFillWidth(value, inner.right - inner.left);
     const int rows = inner.bottom - inner.top;
     for (int y = 0; filled > 0 && y < rows; ++y) {
@@ -215,7 +206,8 @@ void PaintGauge(HDC target, const RECT& r, int value) {
                                : TRgb{mix(style.fillTop.r, style.fillBottom.r),
                                       mix(style.fillTop.g, style.fillBottom.g),
                                       mix(style.fillTop.b, style.fillBottom.b)};
-      FillSolid(dc, RECT{inner.left, inner.top + y, inner.left + filled, inner.top + y + 1}, line);
+      win::FillSolid(dc, RECT{inner.left, inner.top + y, inner.left + filled, inner.top + y + 1},
+                     line);
     }
   }
   BitBlt(target, r.left, r.top, w, h, dc, 0, 0, SRCCOPY);

@@ -25,16 +25,6 @@ constexpr wchar_t kClientClass[] = L"TarveloClient";
 // Posted to a client window: look where the pointer is now.
 constexpr UINT kMsgRecheckPointer = WM_APP + 20;
 
-COLORREF Colour(TRgb c) {
-  return RGB(c.r, c.g, c.b);
-}
-
-void FillSolid(HDC dc, const RECT& r, TRgb c) {
-  HBRUSH brush = CreateSolidBrush(Colour(c));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 // The caption's text: the forms' font with the frame style's weight.
 HFONT CaptionFont() {
   static HFONT font = CreateFontW(-11, 0, 0, 0, kFrameStyle.captionTextWeight, FALSE, FALSE, FALSE,
@@ -53,9 +43,9 @@ void PaintFrame(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
   GetClientRect(hwnd, &r);
-  FillSolid(dc, r, style.borderOuter);
-  FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, style.borderMiddle);
-  FillSolid(dc, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, style.borderInner);
+  win::FillSolid(dc, r, style.borderOuter);
+  win::FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, style.borderMiddle);
+  win::FillSolid(dc, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, style.borderInner);
 
   // Caption bar: a vertical gradient inside the border, its last line a rule.
   const TRgb top = style.captionTop, bottom = style.captionBottom;
@@ -63,14 +53,14 @@ void PaintFrame(HWND hwnd) {
     auto mix = [y](int a, int b) {
       return static_cast<uint8_t>(a + (b - a) * y / (kCaptionHeight - 1));
     };
-    FillSolid(dc,
-              RECT{kFrameBorder, kFrameBorder + y, r.right - kFrameBorder, kFrameBorder + y + 1},
-              TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
+    win::FillSolid(
+        dc, RECT{kFrameBorder, kFrameBorder + y, r.right - kFrameBorder, kFrameBorder + y + 1},
+        TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
   }
-  FillSolid(dc,
-            RECT{kFrameBorder, kFrameBorder + kCaptionHeight - 1, r.right - kFrameBorder,
-                 kFrameBorder + kCaptionHeight},
-            style.captionRule);
+  win::FillSolid(dc,
+                 RECT{kFrameBorder, kFrameBorder + kCaptionHeight - 1, r.right - kFrameBorder,
+                      kFrameBorder + kCaptionHeight},
+                 style.captionRule);
 
   int textLeft = kFrameBorder + style.captionTextLeft;
   TForm::Impl* form = FormOf(hwnd);
@@ -85,7 +75,7 @@ void PaintFrame(HWND hwnd) {
   GetWindowTextW(hwnd, caption, 256);
   HGDIOBJ oldFont = SelectObject(dc, CaptionFont());
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, Colour(style.captionText));
+  SetTextColor(dc, win::Colour(style.captionText));
   RECT tr{textLeft, kFrameBorder, r.right - kFrameBorder - style.captionTextRight,
           kFrameBorder + kCaptionHeight - 1};
   DrawTextW(dc, caption, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
@@ -274,7 +264,7 @@ void RegisterFormClasses() {
   RegisterClassExW(&wc);
 
   wc.lpfnWndProc = ClientProc;
-  wc.hbrBackground = CreateSolidBrush(Colour(kFrameStyle.client));
+  wc.hbrBackground = CreateSolidBrush(win::Colour(kFrameStyle.client));
   wc.lpszClassName = kClientClass;
   RegisterClassExW(&wc);
 }

@@ -7,6 +7,7 @@
 
 #include "core/Win32Support_p.h"
 #include "desktop/Form.h"
+#include "desktop/FrameStyle.h"
 
 namespace tarvelo {
 
@@ -21,6 +22,17 @@ struct TForm::Impl {
 };
 
 namespace win {
+
+// The frame style's colours at the GDI edge.
+inline COLORREF Colour(TRgb c) {
+  return RGB(c.r, c.g, c.b);
+}
+
+inline void FillSolid(HDC dc, const RECT& r, TRgb c) {
+  HBRUSH brush = CreateSolidBrush(Colour(c));
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
 
 // Registers our window classes and creates the hidden window for our own messages, once.
 void EnsureDesktop();
