@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tarvelo::backend {
+namespace tarvelo::printer {
 
 namespace {
 
@@ -41,6 +41,11 @@ bool IsControl(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
+bool IsForbiddenInNames(char32_t cp) {
+  return cp < 0x80 &&
+         std::string_view("\\/:*?\"<>|").find(static_cast<char>(cp)) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string JobPrefix(std::uint64_t utcSeconds, std::uint64_t jobId, unsigned attempt) {
@@ -59,7 +64,7 @@ std::string SafeTitle(std::string_view title) {
     std::string_view piece = "_";
     if (len == 0) {
       len = 1;
-    } else if (cp != U'/' && !IsControl(cp)) {
+    } else if (!IsForbiddenInNames(cp) && !IsControl(cp)) {
       piece = title.substr(0, len);
     }
     if (out.size() + piece.size() > kMaxTitleBytes) break;
@@ -76,4 +81,4 @@ std::string JobFileName(std::string_view prefix, std::string_view title) {
   return name;
 }
 
-}  // namespace tarvelo::backend
+}  // namespace tarvelo::printer

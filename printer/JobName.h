@@ -1,13 +1,13 @@
 #pragma once
-// Names of the job files the CUPS backend writes into a spool folder. Pure text functions: no file
-// is touched here.
+// Names of the job files the printing component (CUPS backend, port monitor) writes into a spool
+// folder. Pure text functions on UTF-8: no file is touched here.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace tarvelo::backend {
+namespace tarvelo::printer {
 
 // The converter drops this many characters from the front of a job file's name to get the
 // document's title, so every prefix is exactly this many ASCII characters.
@@ -21,12 +21,13 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // so that a name already taken gets another prefix.
 std::string JobPrefix(std::uint64_t utcSeconds, std::uint64_t jobId, unsigned attempt);
 
-// The title as a file-name part: valid UTF-8 only (each invalid byte becomes "_"), "/" and control
-// characters (C0, DEL, C1) become "_", cut at a character boundary so that a 15-character prefix,
-// the title and ".tmp" fit kMaxNameBytes.
+// The title as a file-name part: valid UTF-8 only (each invalid byte becomes "_"); control
+// characters (C0, DEL, C1) and the characters no Windows file name may hold (\ / : * ? " < > |)
+// become "_", so one name serves both platforms; cut at a character boundary so that a 15-character
+// prefix, the title and ".tmp" fit kMaxNameBytes.
 std::string SafeTitle(std::string_view title);
 
 // prefix + SafeTitle(title) + ".ps"
 std::string JobFileName(std::string_view prefix, std::string_view title);
 
-}  // namespace tarvelo::backend
+}  // namespace tarvelo::printer

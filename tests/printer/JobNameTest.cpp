@@ -4,7 +4,7 @@
 
 #include "JobName.h"
 
-namespace tarvelo::backend {
+namespace tarvelo::printer {
 namespace {
 
 const std::string kPrefix = "123456789012345";
@@ -22,6 +22,7 @@ TEST(JobName, TitleMadeSafe) {
       {"empty", "", ""},
       {"umlauts kept", umlauts, umlauts},
       {"slashes", "a/b//c", "a_b__c"},
+      {"characters Windows names refuse", "a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
       {"C0, DEL and C1 controls",
        "a\tb\nc\x7F"
        "d\xC2\x85"
@@ -70,4 +71,4 @@ TEST(JobName, PrefixIsFifteenAsciiCharactersAndAttemptsDiffer) {
 }
 
 }  // namespace
-}  // namespace tarvelo::backend
+}  // namespace tarvelo::printer

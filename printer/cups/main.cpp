@@ -21,8 +21,8 @@
 
 namespace {
 
-using tarvelo::backend::JobFileName;
-using tarvelo::backend::JobPrefix;
+using tarvelo::printer::JobFileName;
+using tarvelo::printer::JobPrefix;
 
 // Exit codes of the backend interface: a usage fault, and the one that cancels the job but leaves
 // the queue enabled for everyone else.
