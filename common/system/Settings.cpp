@@ -1,6 +1,7 @@
 #include "system/Settings.h"
 
 #include "core/Paths.h"
+#include "core/Text.h"
 #include "system/IniFile.h"
 
 namespace tarvelo {
@@ -17,6 +18,14 @@ std::u16string ReadNamespace(const std::u16string& installDir) {
     // An unreadable global.ini counts as no namespace; every reader reports that itself.
     return u"";
   }
+}
+
+bool IsUsableNamespace(const std::u16string& ns) {
+  if (ns.empty() || ns == u"." || ns == u".." || ToUtf8(ns).size() > 255) return false;
+  for (char16_t c : ns) {
+    if (c == u'/' || c == u'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  }
+  return true;
 }
 
 std::u16string ComposeSpoolDir(const std::u16string& commonAppData, const std::u16string& ns,
