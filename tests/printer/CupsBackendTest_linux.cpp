@@ -1,5 +1,6 @@
 // The backend program run as CUPS runs it: arguments, DEVICE_URI and the job on stdin or in a
-// file, as root. Cases that need another user are skipped when the tests do not run as root.
+// file, as root; and tarvelo-setup as the package's scripts run it. Cases that need another user
+// are skipped when the tests do not run as root.
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -72,8 +73,8 @@ std::optional<Account> TestUser() {
 // Starts the backend with the given arguments (argv[0] included) and environment; feed writes its
 // stdin (and may take the backend's pid as well), then the stdin is closed.
 template <typename Feed>
-Result RunBackend(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  Feed feed) {
+Result RunProgram(const char* program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env, Feed feed) {
   // A backend that ends early must not end the test with its stdin.
   signal(SIGPIPE, SIG_IGN);
   TempDir outDir;
@@ -93,13 +94,13 @@ Result RunBackend(const std::vector<std::string>& args, const std::vector<std::s
   for (const auto& e : fullEnv) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, TARVELO_BACKEND_PROGRAM, &fa, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program, &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(in[0]);
   Result r;
   if (rc != 0) {
     close(in[1]);
-    ADD_FAILURE() << "cannot start the backend: " << rc;
+    ADD_FAILURE() << "cannot start " << program << ": " << rc;
     return r;
   }
   if constexpr (std::is_invocable_v<Feed, int, pid_t>)
@@ -113,6 +114,18 @@ Result RunBackend(const std::vector<std::string>& args, const std::vector<std::s
   r.out = ReadFile(outFile);
   r.err = ReadFile(errFile);
   return r;
+}
+
+template <typename Feed>
+Result RunBackend(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  Feed feed) {
+  return RunProgram(TARVELO_BACKEND_PROGRAM, args, env, feed);
+}
+
+Result RunSetup(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"tarvelo-setup"};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(TARVELO_SETUP_PROGRAM, all, {}, [](int) {});
 }
 
 // Writes as much as the backend reads; it may end before it has read everything.
@@ -559,6 +572,111 @@ TEST(Backend, StoppedUserSideIsEndedAndTheNextJobGoesThrough) {
     r = spool.Print(user->name, "Danach", "%!PS\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Entries(spool.userDir(user->name)).size(), 1u);
+  }
+}
+
+// The package reads the namespace as the programs do (section and key in any case, blanks around
+// them and the value, CR LF, a byte-order mark) and refuses one that cannot name a folder.
+TEST(SetupProgram, NamespaceIsReadAsTheProgramsReadIt) {
+  TempDir install;
+  fs::create_directory(install.path() / "res");
+  const fs::path ini = install.path() / "res" / "global.ini";
+  struct Case {
+    std::optional<std::string> file;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {"[settings]\r\nnamespace=standard\r\n", 0, "standard\n"},
+      {"\xEF\xBB\xBF[Settings]\n  NameSpace =  Mein Name \t\n", 0, "Mein Name\n"},
+      {"[other]\nnamespace=x\n[settings]\nfoo=1\nnamespace=y\nnamespace=z\n", 0, "y\n"},
+      {"namespace=ohne Abschnitt\n", 1, ""},
+      {"[settings]\nnamespace=\n", 1, ""},
+      {std::nullopt, 1, ""},
+      {"[settings]\nnamespace=a/b\n", 1, ""},
+      {"[settings]\nnamespace=a\\b\n", 1, ""},
+      {"[settings]\nnamespace=..\n", 1, ""},
+      {"[settings]\nnamespace=a\x01z\n", 1, ""},
+      {"[settings]\nnamespace=" + std::string(256, 'n') + "\n", 1, ""},
+      {"[settings]\nnamespace=" + std::string(255, 'n') + "\n", 0, std::string(255, 'n') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.value_or("(no file)"));
+    fs::remove(ini);
+    if (c.file) WriteFile(ini, *c.file);
+    Result r = RunSetup({"namespace", install.path().string()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find(ini.string()), std::string::npos) << r.err;
+    }
+  }
+}
+
+// The levels as the package makes them: new ones, and those of an earlier installation (01777),
+// become root's with 0755; a level that is a link, no folder or another's is refused and nothing
+// outside the spool tree changes.
+TEST(SetupProgram, LevelsAreMadeOrConvertedWithoutFollowingLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, as the package's scripts run it";
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& top, const fs::path& outside);
+    bool made;
+  } cases[] = {
+      {"nothing there", [](const fs::path&, const fs::path&) {}, true},
+      {"an earlier installation's 01777 levels",
+       [](const fs::path& top, const fs::path&) {
+         fs::create_directories(top / "ns" / "someone");
+         fs::permissions(top, fs::perms(01777));
+         fs::permissions(top / "ns", fs::perms(01777));
+       },
+       true},
+      {"a link where the namespace level belongs",
+       [](const fs::path& top, const fs::path& outside) {
+         fs::create_directory(top);
+         fs::permissions(top, fs::perms(01777));
+         fs::create_directory_symlink(outside, top / "ns");
+       },
+       false},
+      {"a link where the spool root belongs",
+       [](const fs::path& top, const fs::path& outside) {
+         fs::create_directory_symlink(outside, top);
+       },
+       false},
+      {"a file where the namespace level belongs",
+       [](const fs::path& top, const fs::path&) {
+         fs::create_directory(top);
+         WriteFile(top / "ns", "");
+       },
+       false},
+      {"a namespace level of another owner",
+       [](const fs::path& top, const fs::path&) {
+         fs::create_directories(top / "ns");
+         ASSERT_EQ(chown((top / "ns").c_str(), 65534, 65534), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir common;
+    const fs::path top = common.path() / "tarvelo", outside = common.path() / "outside";
+    fs::create_directory(outside);
+    fs::permissions(outside, fs::perms(0755));
+    c.plant(top, outside);
+    Result r = RunSetup({"levels", common.path().string(), "ns"});
+    EXPECT_EQ(Stat(outside).st_mode & 07777, 0755u);
+    EXPECT_TRUE(Entries(outside).empty());
+    if (!c.made) {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.err.rfind("tarvelo: ", 0), 0u) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const fs::path& level : {top, top / "ns"}) {
+      struct stat st = Stat(level);
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << level;
+      EXPECT_EQ(st.st_uid, 0u) << level;
+      EXPECT_EQ(st.st_mode & 07777, 0755u) << level;
+    }
   }
 }
 
