@@ -291,6 +291,7 @@ for _ in $(seq 200); do
 done
 grep -q "\[Job $job\] tarvelo: .*made no progress" "$work/cups/log/error_log" ||
   fail "the stopped process of job $job was not ended"
+ended_after=$((SECONDS - stopped_at))
 alive "$writer" && fail "the stopped process $writer still exists"
 LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o tarvelo | grep -q "^tarvelo-$job " ||
   fail "job $job was not kept for a retry"
@@ -299,7 +300,7 @@ start=$(date +%s.%N)
 job2=$(print "$user" "Danach") || fail "$user could not print after the stopped job"
 wait_claimed "$user" "Danach" "$start"
 after_claim "$user" "Danach"
-say "  a stopped writer ended after $((SECONDS - stopped_at)) s (bound $stall s), job $job kept" \
+say "  a stopped writer ended within $ended_after s (bound $stall s), job $job kept" \
   "for a retry, job $job2 went through"
 # The kept job would come back in CUPS's retry interval; it is not this test's concern.
 lprm -h "$CUPSD_SOCKET" -P tarvelo "$job" 2>/dev/null || true
