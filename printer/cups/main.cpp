@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -241,19 +242,39 @@ int ExitCodeOf(const SpoolFault& fault) {
   return fault.passing ? kBackendRetry : kBackendCancel;
 }
 
-// The child: drops to the user (root's own jobs stay root's) and writes what the pipe brings.
-[[noreturn]] void RunUserSide(const User& user, int folder, int pipeIn, const JobNaming& naming,
-                              const std::string& path) {
+// Leaves the child only the descriptors it needs: nothing of CUPS (stdin, stdout and stderr point
+// at /dev/null, the back and side channels are closed) and nothing root opened for itself, so an
+// ended child that the kernel cannot reap at once (a hung file system) holds nothing of the job.
+void KeepOnly(std::vector<int> keep) {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (null >= 0 && std::find(keep.begin(), keep.end(), fd) == keep.end()) dup2(null, fd);
+    keep.push_back(fd);
+  }
+  std::sort(keep.begin(), keep.end());
+  unsigned from = 0;
+  for (int fd : keep) {
+    if (static_cast<unsigned>(fd) > from) close_range(from, fd - 1, 0);
+    from = fd + 1;
+  }
+  close_range(from, ~0U, 0);
+}
+
+// The child: drops to the user (root's own jobs stay root's) and writes what the pipe brings; its
+// fault goes to the root side through report.
+[[noreturn]] void RunUserSide(const User& user, int folder, int pipeIn, int report,
+                              const JobNaming& naming, const std::string& path) {
+  KeepOnly({folder, pipeIn, report});
   int code = 0;
   try {
     if (user.uid != 0) BecomeUser(user);
     umask(077);
     WriteJob(folder, pipeIn, naming, path);
   } catch (const SpoolFault& fault) {
-    Report(fault);
+    std::string line = "ERROR: tarvelo: " + fault.message + "\n";
+    (void)!write(report, line.data(), line.size());
     code = ExitCodeOf(fault);
   }
-  std::fflush(stderr);
   _exit(code);
 }
 
@@ -267,29 +288,58 @@ bool WaitFor(int fd, short events, int pidFd, int seconds) {
   return n > 0;
 }
 
+// The writing child, seen from the root side.
+class Writer {
+ public:
+  Writer(pid_t pid, int pidFd) : pid_(pid), pidFd_(pidFd) {}
+  ~Writer() { End(); }
+  int pidFd() const { return pidFd_.get(); }
+
+  // Kills the child. One the kernel cannot reap within the bound (blocked in a hung file system)
+  // is left to init: the job must not wait for it.
+  void End(int seconds = 5) {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    if (WaitFor(-1, 0, pidFd_.get(), seconds)) waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  // The child's wait status once it has ended by itself.
+  int Reap() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  Fd pidFd_;
+};
+
 // The root side: reads the job from CUPS and hands it to the child through a pipe. Waiting for
 // CUPS is not the child's stall; a child that takes no piece, or does not end after the last one,
 // within the bound is ended and the job is retried.
 int RunJobAsUser(const User& user, int folder, int data, const JobNaming& naming,
                  const std::string& path) {
-  int pipeFds[2];
+  int pipeFds[2], reportFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) FailErrno("pipe");
   Fd pipeIn(pipeFds[0]), pipeOut(pipeFds[1]);
+  if (pipe2(reportFds, O_CLOEXEC | O_NONBLOCK) != 0) FailErrno("pipe");
+  Fd reportIn(reportFds[0]), reportOut(reportFds[1]);
   std::fflush(stderr);
-  pid_t child = fork();
-  if (child < 0) FailErrno("fork");
-  if (child == 0) {
-    pipeOut.reset();
-    close(data);
-    RunUserSide(user, folder, pipeIn.get(), naming, path);
-  }
+  pid_t pid = fork();
+  if (pid < 0) FailErrno("fork");
+  if (pid == 0) RunUserSide(user, folder, pipeIn.get(), reportOut.get(), naming, path);
   pipeIn.reset();
-  Fd pidFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
-  if (pidFd.get() < 0) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+  reportOut.reset();
+  int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidFd < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
     FailErrno("pidfd_open");
   }
+  Writer writer(pid, pidFd);
   fcntl(pipeOut.get(), F_SETFL, O_NONBLOCK);
   const char* stall = TestSetting("TARVELO_BACKEND_STALL_SECONDS");
   const int limit = stall != nullptr ? std::atoi(stall) : kStallSeconds;
@@ -299,11 +349,7 @@ int RunJobAsUser(const User& user, int folder, int data, const JobNaming& naming
   for (bool open = true; open && !stalled;) {
     ssize_t got = read(data, buf.data(), buf.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-      FailErrno("read the job");
-    }
+    if (got < 0) FailErrno("read the job");
     if (got == 0) break;
     for (ssize_t done = 0; done < got;) {
       ssize_t put = WriteSome(pipeOut.get(), buf.data() + done, got - done);
@@ -317,21 +363,25 @@ int RunJobAsUser(const User& user, int folder, int data, const JobNaming& naming
         break;
       }
       if (errno != EAGAIN) FailErrno("hand the job over");
-      if (!WaitFor(pipeOut.get(), POLLOUT, pidFd.get(), limit)) {
+      if (!WaitFor(pipeOut.get(), POLLOUT, writer.pidFd(), limit)) {
         stalled = true;
         break;
       }
     }
   }
   pipeOut.reset();
-  if (!stalled) stalled = !WaitFor(-1, 0, pidFd.get(), limit);
-  if (stalled) kill(child, SIGKILL);
+  if (!stalled) stalled = !WaitFor(-1, 0, writer.pidFd(), limit);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (stalled) {
+    writer.End();
+  } else {
+    status = writer.Reap();
   }
+  ssize_t got = read(reportIn.get(), buf.data(), buf.size());
+  if (got > 0) std::fwrite(buf.data(), 1, got, stderr);
   if (stalled || !WIFEXITED(status)) {
     // Nothing of the ended child may stay: an unnamed file went with it, a hidden one goes here.
-    unlinkat(folder, naming.Hidden(child).c_str(), 0);
+    unlinkat(folder, naming.Hidden(pid).c_str(), 0);
     std::fprintf(stderr, "ERROR: tarvelo: writing the job as %s %s; it will be tried again\n",
                  user.name.c_str(),
                  stalled ? ("made no progress for " + std::to_string(limit) + " s").c_str()
