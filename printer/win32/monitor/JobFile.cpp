@@ -1,5 +1,7 @@
 #include "JobFile.h"
 
+#include <string>
+
 #include "JobName.h"
 #include "core/Text.h"
 
@@ -25,6 +27,13 @@ std::uint64_t UtcSeconds() {
   return (ticks - kUnixEpoch) / 10000000ULL;
 }
 
+// Tests make a write fail as on a full disk (TARVELO_MONITOR_FAULT=write).
+std::wstring FaultSwitch() {
+  wchar_t value[16];
+  const DWORD chars = GetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", value, 16);
+  return chars > 0 && chars < 16 ? std::wstring(value, chars) : std::wstring();
+}
+
 }  // namespace
 
 JobFile::~JobFile() {
@@ -48,6 +57,10 @@ bool JobFile::Write(const BYTE* data, DWORD bytes, DWORD* written) {
   *written = 0;
   if (!file_) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (FaultSwitch() == L"write") {
+    SetLastError(ERROR_DISK_FULL);
     return false;
   }
   while (*written < bytes) {

@@ -2,9 +2,11 @@
 // folder of the installation named in the monitor's registry key. The monitor starts no process
 // and shows nothing.
 #include <windows.h>
+
+#include <winspool.h>
+
 // winsplp.h needs the types of winspool.h.
 #include <winsplp.h>
-#include <winspool.h>
 
 #include <cstring>
 #include <memory>

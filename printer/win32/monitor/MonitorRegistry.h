@@ -1,9 +1,11 @@
 #pragma once
 // The monitor's registry key: the installation folder the setup program wrote, and the ports.
 #include <windows.h>
+
+#include <winspool.h>
+
 // winsplp.h needs the types of winspool.h.
 #include <winsplp.h>
-#include <winspool.h>
 
 #include <string>
 #include <vector>
