@@ -6,3 +6,10 @@ if(TARGET tarvelo_backend)
   target_compile_definitions(${target} PRIVATE
     TARVELO_BACKEND_PROGRAM="$<TARGET_FILE:tarvelo_backend>")
 endif()
+# Windows: the port monitor's DLL loaded and called as the spooler calls it.
+if(WIN32 AND TARGET tarvelo_monitor)
+  add_dependencies(${target} tarvelo_monitor)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/printer/win32")
+  target_compile_definitions(${target} PRIVATE
+    TARVELO_MONITOR_DLL="$<TARGET_FILE:tarvelo_monitor>")
+endif()
