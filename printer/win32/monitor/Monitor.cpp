@@ -27,6 +27,8 @@ namespace tarvelo::printer {
 namespace {
 
 struct Monitor {
+  explicit Monitor(PMONITORINIT init)
+      : registry(init->hckRegistryRoot, init->pMonitorReg, init->hSpooler) {}
   MonitorRegistry registry;
 };
 
@@ -297,8 +299,7 @@ __declspec(dllexport) LPMONITOR2 WINAPI
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  *monitor = new tarvelo::printer::Monitor{
-      tarvelo::printer::MonitorRegistry(init->hckRegistryRoot, init->pMonitorReg, init->hSpooler)};
+  *monitor = new tarvelo::printer::Monitor(init);
   return &tarvelo::printer::g_monitor2;
 }
 

@@ -18,6 +18,18 @@ MonitorRegistry::MonitorRegistry(HANDLE root, const MONITORREG* reg, HANDLE spoo
       reg_ = nullptr;
     }
   }
+  // Such a spooler closes the root once the monitor is initialised: keep a handle of our own.
+  if (reg_ == nullptr) {
+    HKEY own = nullptr;
+    if (RegOpenKeyExW(static_cast<HKEY>(root), nullptr, 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS) {
+      root_ = own;
+      ownRoot_ = true;
+    }
+  }
+}
+
+MonitorRegistry::~MonitorRegistry() {
+  if (ownRoot_) RegCloseKey(static_cast<HKEY>(root_));
 }
 
 LONG MonitorRegistry::Create(HANDLE key, const wchar_t* sub, HANDLE* out,

@@ -17,6 +17,9 @@ class MonitorRegistry {
   // root and reg as the spooler hands them over. Where the spooler's registry functions are
   // missing or not implemented, root is used as a key of its own.
   MonitorRegistry(HANDLE root, const MONITORREG* reg, HANDLE spooler);
+  ~MonitorRegistry();
+  MonitorRegistry(const MonitorRegistry&) = delete;
+  MonitorRegistry& operator=(const MonitorRegistry&) = delete;
 
   // A string value of the key itself; "" when it is missing or not a string.
   std::wstring ReadString(const wchar_t* value) const;
@@ -39,6 +42,7 @@ class MonitorRegistry {
   HANDLE root_;
   const MONITORREG* reg_;  // nullptr: root_ is a key of its own
   HANDLE spooler_;
+  bool ownRoot_ = false;
 };
 
 }  // namespace tarvelo::printer

@@ -77,11 +77,9 @@ constexpr char kPpd[] =
 
 // Wine's PostScript driver under the given name, described by the PPD above.
 DWORD AddWinePostScriptDriver(const std::wstring& name) {
-  wchar_t system[MAX_PATH];
-  const UINT chars = GetSystemDirectoryW(system, MAX_PATH);
-  if (chars == 0 || chars >= MAX_PATH) return GetLastError();
-  if (GetFileAttributesW((std::wstring(system) + L"\\wineps.drv").c_str()) ==
-      INVALID_FILE_ATTRIBUTES) {
+  // Only Wine has that driver.
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) {
     return ERROR_NOT_SUPPORTED;
   }
   wchar_t temp[MAX_PATH];
@@ -119,12 +117,16 @@ void InstallDriver(const std::wstring& driver) {
                      ? nullptr
                      : reinterpret_cast<InstallFromPackage>(reinterpret_cast<void*>(
                            GetProcAddress(winspool, "InstallPrinterDriverFromPackageW")));
+  HRESULT result = E_NOTIMPL;
+  if (install != nullptr) result = install(nullptr, nullptr, driver.c_str(), nullptr, 0);
   DWORD error = ERROR_SUCCESS;
-  if (install != nullptr) {
-    const HRESULT result = install(nullptr, nullptr, driver.c_str(), nullptr, 0);
-    if (FAILED(result)) error = HRESULT_CODE(result) != 0 ? HRESULT_CODE(result) : result;
-  } else {
+  if (result == E_NOTIMPL || result == HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) ||
+      result == HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED)) {
+    // No driver store (Wine answers so).
     error = AddWinePostScriptDriver(driver);
+  } else if (FAILED(result)) {
+    error = HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
+                                                       : static_cast<DWORD>(result);
   }
   if (error != ERROR_SUCCESS || !DriverInstalled(driver)) {
     throw SetupError(L"Der Druckertreiber \"" + driver + L"\" konnte nicht installiert werden " +
