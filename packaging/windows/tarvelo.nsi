@@ -248,6 +248,10 @@ Section "Uninstall"
   ; The printer, its port and the monitor go first: the spooler then lets go of the DLL.
   ${If} ${FileExists} "$INSTDIR\tarvelosetup.exe"
     ExecWait '"$INSTDIR\tarvelosetup.exe" uninstall' $0
+    ${If} $0 != 0
+      MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht vollständig entfernt werden (Fehler $0)." /SD IDOK
+      SetErrorLevel 2
+    ${EndIf}
   ${EndIf}
   Delete /REBOOTOK "$SYSDIR\${MONITOR_FILE}"
 
