@@ -52,12 +52,6 @@ drive_c="$WINEPREFIX/drive_c"
 install_dir="$drive_c/Program Files/tarvelo"
 win_install='C:\Program Files\tarvelo'
 
-# Ghostscript as its installer registers it (64-bit view), here the stand-in.
-mkdir -p "$drive_c/gs/gs10.00.0/bin"
-cp "$build/tests/ghostscript/tarvelo_gs_forward.exe" "$drive_c/gs/gs10.00.0/bin/gswin64c.exe"
-wine reg add 'HKLM\SOFTWARE\GPL Ghostscript\10.00.0' /v GS_DLL /t REG_SZ \
-  /d 'C:\gs\gs10.00.0\bin\gsdll64.dll' /f /reg:64 >/dev/null 2>&1 || fail "registering Ghostscript"
-
 # The watchers of this prefix (Wine names a process by its Windows path).
 watchers() {
   local p
@@ -69,6 +63,7 @@ watchers() {
 }
 reg_has() { wine reg query "$1" ${2:+/v "$2"} /reg:64 >/dev/null 2>&1; }
 
+# No Ghostscript yet: the installer says so (not in /S) and installs all the same.
 say "installing silently with Wine's PostScript driver"
 t0=$(date +%s.%N)
 wine "$installer" /S "/DRIVER=Wine PostScript Driver" || fail "the installer ended with $?"
@@ -87,6 +82,12 @@ ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head
 for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
 first=$(watchers)
 [ -n "$first" ] || fail "the installer started no watcher"
+
+# Now Ghostscript, as its installer registers it (64-bit view), here the stand-in.
+mkdir -p "$drive_c/gs/gs10.00.0/bin"
+cp "$build/tests/ghostscript/tarvelo_gs_forward.exe" "$drive_c/gs/gs10.00.0/bin/gswin64c.exe"
+wine reg add 'HKLM\SOFTWARE\GPL Ghostscript\10.00.0' /v GS_DLL /t REG_SZ \
+  /d 'C:\gs\gs10.00.0\bin\gsdll64.dll' /f /reg:64 >/dev/null 2>&1 || fail "registering Ghostscript"
 
 # The converter's dialog opens in a folder of this test.
 user_appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
