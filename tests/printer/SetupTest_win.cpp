@@ -148,6 +148,20 @@ TEST_F(Setup, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_STREQ(info->pDriverName, L"Wine PostScript Driver");
   EXPECT_EQ(info->Attributes & PRINTER_ATTRIBUTE_SHARED, 0u);
 
+  // The spooler hands the port change to the monitor with the access the caller was granted.
+  std::wstring xcvName = std::wstring(L",XcvMonitor ") + kMonitorName;
+  PRINTER_DEFAULTSW enumerateOnly{nullptr, nullptr, SERVER_ACCESS_ENUMERATE};
+  HANDLE xcv = nullptr;
+  ASSERT_TRUE(OpenPrinterW(xcvName.data(), &xcv, &enumerateOnly));
+  const std::wstring other = L"OTHER:";
+  DWORD outNeeded = 0;
+  DWORD status = 0;
+  EXPECT_TRUE(XcvDataW(
+      xcv, L"AddPort", reinterpret_cast<BYTE*>(const_cast<wchar_t*>(other.c_str())),
+      static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)), nullptr, 0, &outNeeded, &status));
+  EXPECT_EQ(status, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ClosePrinter(xcv);
+
   // Through the spooler into this user's spool folder of the installation's namespace.
   const std::string data = "%!PS-Adobe-3.0\nshowpage\n";
   ASSERT_TRUE(PrintRaw(L"\u00DCber den Spooler", data)) << GetLastError();
