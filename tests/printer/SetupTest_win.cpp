@@ -105,7 +105,7 @@ bool PrintRaw(const std::wstring& title, const std::string& data) {
   return ok;
 }
 
-class Setup : public testing::Test {
+class SetupProgram : public testing::Test {
  protected:
   void TearDown() override {
     RunSetup(L"uninstall");
@@ -114,7 +114,7 @@ class Setup : public testing::Test {
   Installation inst_;
 };
 
-TEST_F(Setup, InstallsPrintsAndUninstallsRepeatably) {
+TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   const std::wstring install = L"install --driver \"Wine PostScript Driver\" --install-dir \"" +
                                inst_.dir().wstring() + L"\"";
   // The installer puts the monitor into the system folder first.
