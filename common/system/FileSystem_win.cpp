@@ -73,7 +73,9 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
 
   const std::wstring user = ProcessUserSid();
   if (user.empty()) return false;
-  win::CreatePrivateFolder(dir, user, false);
+  // Owned by the user even where new objects would belong to a group (the printing component
+  // uses only a folder the user owns).
+  win::CreatePrivateFolder(dir, user, true);
   return DirectoryExists(dir);
 }
 

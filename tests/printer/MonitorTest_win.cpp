@@ -76,7 +76,7 @@ std::vector<std::string> PsFiles(const fs::path& dir) {
   return names;
 }
 
-class Monitor : public testing::Test {
+class PortMonitor : public testing::Test {
  protected:
   void SetUp() override {
     module_ = LoadLibraryW(FromBuild(TARVELO_MONITOR_DLL).wstring().c_str());
@@ -196,7 +196,7 @@ class Monitor : public testing::Test {
   LPMONITOR2 fns_ = nullptr;
 };
 
-TEST_F(Monitor, JobLandsCompleteUnderItsNameInThePrivateFolderOfTheUser) {
+TEST_F(PortMonitor, JobLandsCompleteUnderItsNameInThePrivateFolderOfTheUser) {
   const std::string content = "%!PS-Adobe-3.0\n%%Title: Rechnung\nshowpage\n%%EOF\n";
   HANDLE port = OpenThePort();
   ASSERT_TRUE(StartDoc(port, L"Rechnung M\u00E4rz: 1/2"));
@@ -258,7 +258,7 @@ TEST_F(Monitor, JobLandsCompleteUnderItsNameInThePrivateFolderOfTheUser) {
   LocalFree(sd);
 }
 
-TEST_F(Monitor, PortsChangeOnlyThroughAnAdministratorsHandle) {
+TEST_F(PortMonitor, PortsChangeOnlyThroughAnAdministratorsHandle) {
   EXPECT_EQ(EnumeratedPorts(1), std::vector<std::wstring>{kPortName});
   EXPECT_EQ(EnumeratedPorts(2), std::vector<std::wstring>{kPortName});
   for (ACCESS_MASK access : {ACCESS_MASK{0}, ACCESS_MASK{SERVER_ACCESS_ENUMERATE}}) {
@@ -278,7 +278,7 @@ TEST_F(Monitor, PortsChangeOnlyThroughAnAdministratorsHandle) {
   EXPECT_FALSE(fns_->pfnOpenPort(monitor_, const_cast<wchar_t*>(kPortName), &port));
 }
 
-TEST_F(Monitor, FailedWriteLeavesNoJob) {
+TEST_F(PortMonitor, FailedWriteLeavesNoJob) {
   // A full disk, as the monitor's fault switch for tests makes it: the hidden file goes at once.
   SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", L"write");
   HANDLE port = OpenThePort();
@@ -306,7 +306,7 @@ TEST_F(Monitor, FailedWriteLeavesNoJob) {
   EXPECT_FALSE(fs::exists(SpoolDir()));
 }
 
-TEST_F(Monitor, JobWithoutInstallationOrNamespaceFailsAndWritesNothing) {
+TEST_F(PortMonitor, JobWithoutInstallationOrNamespaceFailsAndWritesNothing) {
   struct Case {
     const char* what;
     std::wstring installDir;
@@ -337,7 +337,7 @@ TEST_F(Monitor, JobWithoutInstallationOrNamespaceFailsAndWritesNothing) {
   }
 }
 
-TEST_F(Monitor, ForeignOrLinkedEntryIsMovedAsideNeverWrittenInto) {
+TEST_F(PortMonitor, ForeignOrLinkedEntryIsMovedAsideNeverWrittenInto) {
   const fs::path userDir = SpoolDir().parent_path();
   TempDir elsewhere;
   struct Case {

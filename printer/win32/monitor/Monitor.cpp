@@ -96,7 +96,7 @@ BOOL WINAPI EnumPorts(HANDLE monitor, LPWSTR /*name*/, DWORD level, LPBYTE ports
   }
   *needed = total;
   *returned = 0;
-  if (ports == nullptr || size < total) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  if (size < total || (total > 0 && ports == nullptr)) return Fail(ERROR_INSUFFICIENT_BUFFER);
   // The structures at the front, their strings packed at the end of the buffer.
   BYTE* end = ports + size;
   auto place = [&end](const wchar_t* text, std::size_t chars) {
