@@ -134,16 +134,54 @@ Function MakeSpoolLevel
   System::Call 'kernel32::LocalFree(p r4)'
 FunctionEnd
 
+; $Driver from the command line's /DRIVER=<name>, in each form a shell passes a name with blanks:
+; "/DRIVER=a b", /DRIVER="a b", or /DRIVER=name. (GetOptions misses the first form.)
+Function ReadDriverOption
+  StrCpy $Driver ""
+  ${GetParameters} $0
+  StrLen $1 $0
+  StrCpy $2 0
+  ${Do}
+    ${If} $2 >= $1
+      Return
+    ${EndIf}
+    StrCpy $3 $0 8 $2
+    ${If} $3 == "/DRIVER="
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  ; The name ends at the closing quote when the option or the name was quoted, else at a blank.
+  StrCpy $4 " "
+  ${If} $2 > 0
+    IntOp $3 $2 - 1
+    StrCpy $3 $0 1 $3
+    ${If} $3 == '"'
+      StrCpy $4 '"'
+    ${EndIf}
+  ${EndIf}
+  IntOp $2 $2 + 8
+  StrCpy $3 $0 1 $2
+  ${If} $3 == '"'
+    StrCpy $4 '"'
+    IntOp $2 $2 + 1
+  ${EndIf}
+  ${Do}
+    StrCpy $3 $0 1 $2
+    ${If} $3 == ""
+    ${OrIf} $3 == $4
+      ${Break}
+    ${EndIf}
+    StrCpy $Driver "$Driver$3"
+    IntOp $2 $2 + 1
+  ${Loop}
+FunctionEnd
+
 Function .onInit
   !insertmacro AdminOnly
   SetShellVarContext all
   SetRegView 64
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/DRIVER=" $Driver
-  ${If} ${Errors}
-    StrCpy $Driver ""
-  ${EndIf}
+  Call ReadDriverOption
 FunctionEnd
 
 Section "tarvelo"

@@ -75,6 +75,9 @@ done
 [ -f "$drive_c/windows/system32/tarvelomon.dll" ] || fail "no monitor in the system folder"
 reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' || fail "no printer tarvelo"
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' tarvelohelper || fail "no Run entry"
+wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
+  /v 'Printer Driver' /reg:64 2>/dev/null | grep -q 'REG_SZ *Wine PostScript Driver' ||
+  fail "the printer does not use the driver named by /DRIVER="
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
   fail "no uninstaller registered"
 ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
