@@ -32,8 +32,6 @@ installer=$(ls -t "$build"/tarvelo-setup-*.exe | head -n 1)
 
 export WINEPREFIX="$build/run-prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
-say "Files of this run: $run"
 
 xvfb_pid="" wm_pid=""
 cleanup() {
@@ -46,6 +44,8 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
+  run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
+  say "Files of this run: $run"
   display=""
   for n in $(seq 50 150); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
