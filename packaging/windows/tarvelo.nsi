@@ -252,13 +252,16 @@ Section "tarvelo"
   ${EndIf}
 
 !ifdef SETUP_EXE
+  ; A console program: run without a console window, its German message shown in the box.
   ${If} $Driver == ""
-    ExecWait '"$INSTDIR\tarvelosetup.exe" install' $0
+    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install'
   ${Else}
-    ExecWait '"$INSTDIR\tarvelosetup.exe" install --driver "$Driver"' $0
+    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install --driver "$Driver"'
   ${EndIf}
+  Pop $0
+  Pop $1
   ${If} $0 != 0
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht eingerichtet werden (Fehler $0). Die Programme sind installiert; bitte führen Sie die Installation erneut aus." /SD IDOK
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht eingerichtet werden (Fehler $0). Die Programme sind installiert; bitte führen Sie die Installation erneut aus.$\r$\n$\r$\n$1" /SD IDOK
     SetErrorLevel 2
   ${EndIf}
 !endif
@@ -285,9 +288,11 @@ Section "Uninstall"
 
   ; The printer, its port and the monitor go first: the spooler then lets go of the DLL.
   ${If} ${FileExists} "$INSTDIR\tarvelosetup.exe"
-    ExecWait '"$INSTDIR\tarvelosetup.exe" uninstall' $0
+    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" uninstall'
+    Pop $0
+    Pop $1
     ${If} $0 != 0
-      MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht vollständig entfernt werden (Fehler $0)." /SD IDOK
+      MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht vollständig entfernt werden (Fehler $0).$\r$\n$\r$\n$1" /SD IDOK
       SetErrorLevel 2
     ${EndIf}
   ${EndIf}
