@@ -122,7 +122,9 @@ say "PDF with the page's text: $(basename "$pdf")"
 
 say "upgrading while the watcher runs"
 wine "$installer" /S "/DRIVER=Wine PostScript Driver" || fail "the second install ended with $?"
+# The installer returns once the old watcher's file is free; its Linux process may take a moment.
 for p in $first; do
+  for _ in $(seq 20); do [ -d "/proc/$p" ] || break; sleep 0.1; done
   [ -d "/proc/$p" ] && fail "the running watcher ($p) did not end on the upgrade"
 done
 second=""
