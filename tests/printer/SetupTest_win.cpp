@@ -176,6 +176,29 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
             "ber den Spooler.ps");
   EXPECT_EQ(ReadFile(jobs[0]), data);
 
+  // A page printed through GDI: the driver's PostScript arrives (the driver's description is the
+  // setup program's own under Wine).
+  ASSERT_TRUE(fs::remove(jobs[0]));
+  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW docInfo{sizeof(docInfo), L"Seite", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &docInfo), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  TextOutW(dc, 100, 100, L"Hallo", 5);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  jobs.clear();
+  for (const auto& entry : fs::directory_iterator(inst_.spoolDir(), ec)) {
+    jobs.push_back(entry.path());
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(ToUtf8(jobs[0].filename().u16string()).substr(15), "Seite.ps");
+  const std::string page = ReadFile(jobs[0]);
+  EXPECT_TRUE(page.starts_with("%!PS-Adobe")) << page.substr(0, 80);
+  EXPECT_NE(page.find("showpage"), std::string::npos);
+  EXPECT_NE(page.find("/PageSize[595 842]"), std::string::npos);  // A4
+
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const SetupRun run = RunSetup(L"uninstall");
