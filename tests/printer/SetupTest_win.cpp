@@ -1,6 +1,6 @@
 // The setup program in the tests' Wine prefix, with Wine's PostScript driver: install and
-// uninstall, each twice, and in between a raw job and a GDI page printed through Wine's spooler. Wine runs the
-// monitor inside the printing program (this test), synchronously in EndDocPrinter.
+// uninstall, each twice, and in between a raw job and a GDI page printed through Wine's spooler.
+// Wine runs the monitor inside the printing program (this test), synchronously in EndDocPrinter.
 #include <windows.h>
 
 #include <winspool.h>
