@@ -133,6 +133,21 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
     const SetupRun run = RunSetup(install);
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
+    if (round == 0) {
+      // Someone moved the printer to another port; the next install puts it back.
+      PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      HANDLE moved = nullptr;
+      ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &moved, &all));
+      DWORD size = 0;
+      GetPrinterW(moved, 2, nullptr, 0, &size);
+      std::vector<BYTE> info(size);
+      ASSERT_TRUE(GetPrinterW(moved, 2, info.data(), size, &size));
+      reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName = const_cast<wchar_t*>(L"FILE:");
+      EXPECT_TRUE(SetPrinterW(moved, 2, info.data(), 0)) << GetLastError();
+      ASSERT_TRUE(GetPrinterW(moved, 2, info.data(), size, &size));
+      EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName, L"FILE:");
+      ClosePrinter(moved);
+    }
   }
   EXPECT_TRUE(MonitorRegistered());
   EXPECT_EQ(InstallDirValue(), inst_.dir().wstring() + L"\\");
