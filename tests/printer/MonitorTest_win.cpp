@@ -337,6 +337,18 @@ TEST_F(PortMonitor, JobWithoutInstallationOrNamespaceFailsAndWritesNothing) {
   }
 }
 
+TEST_F(PortMonitor, NamespaceLevelThatIsNoFolderRefusesTheJob) {
+  // The installation's level is not moved aside: only the user's own folder is the monitor's.
+  fs::create_directories(NamespaceLevel().parent_path());
+  WriteFile(NamespaceLevel(), "not a folder");
+  HANDLE port = OpenThePort();
+  EXPECT_FALSE(StartDoc(port, L"Nirgends"));
+  EXPECT_FALSE(fns_->pfnEndDocPort(port));
+  fns_->pfnClosePort(port);
+  EXPECT_EQ(ReadFile(NamespaceLevel()), "not a folder");
+  fs::remove(NamespaceLevel());
+}
+
 TEST_F(PortMonitor, ForeignOrLinkedEntryIsMovedAsideNeverWrittenInto) {
   const fs::path userDir = SpoolDir().parent_path();
   TempDir elsewhere;
