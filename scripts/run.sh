@@ -50,7 +50,8 @@ apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=300 "$PWD/$deb" ||
 lpstat -v tarvelo >/dev/null 2>&1 || die "the package made no queue tarvelo"
 
 install_dir=/opt/tarvelo
-ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
+ns=$("$install_dir/tarvelo-setup" namespace "$install_dir") ||
+  die "the installation has no usable namespace"
 who=root
 if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then who=$SUDO_USER; fi
 home=$(getent passwd "$who" | cut -d: -f6)

@@ -337,6 +337,18 @@ TEST_F(PortMonitor, JobWithoutInstallationOrNamespaceFailsAndWritesNothing) {
   }
 }
 
+TEST_F(PortMonitor, NamespaceLevelThatIsNoFolderRefusesTheJob) {
+  // The installation's level is not moved aside: only the user's own folder is the monitor's.
+  fs::create_directories(NamespaceLevel().parent_path());
+  WriteFile(NamespaceLevel(), "not a folder");
+  HANDLE port = OpenThePort();
+  EXPECT_FALSE(StartDoc(port, L"Nirgends"));
+  EXPECT_FALSE(fns_->pfnEndDocPort(port));
+  fns_->pfnClosePort(port);
+  EXPECT_EQ(ReadFile(NamespaceLevel()), "not a folder");
+  fs::remove(NamespaceLevel());
+}
+
 TEST_F(PortMonitor, ForeignOrLinkedEntryIsMovedAsideNeverWrittenInto) {
   const fs::path userDir = SpoolDir().parent_path();
   TempDir elsewhere;
@@ -397,11 +409,13 @@ TEST_F(PortMonitor, ForeignOrLinkedEntryIsMovedAsideNeverWrittenInto) {
     ASSERT_TRUE(Print(L"Brief", "job"));
     EXPECT_EQ(Names(elsewhere.path()), std::vector<std::string>{});
     // The entry moved aside beside the fresh folder, which holds the job.
+    const std::string user = ToUtf8(userDir.filename().u16string());
     const std::vector<std::string> level = Names(NamespaceLevel());
     ASSERT_EQ(level.size(), 2u);
-    EXPECT_TRUE(level[1].starts_with(ToUtf8(userDir.filename().u16string()) + ".moved-"));
+    EXPECT_TRUE(level[0].starts_with("." + user + ".moved-")) << level[0];
+    EXPECT_EQ(level[1], user);
     ASSERT_EQ(PsFiles(SpoolDir()).size(), 1u);
-    const fs::path aside = NamespaceLevel() / FromUtf8(level[1]);
+    const fs::path aside = NamespaceLevel() / FromUtf8(level[0]);
     if (fs::is_directory(fs::symlink_status(aside))) {
       EXPECT_TRUE(PsFiles(aside).empty());
     }

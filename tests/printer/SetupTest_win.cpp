@@ -1,6 +1,6 @@
 // The setup program in the tests' Wine prefix, with Wine's PostScript driver: install and
-// uninstall, each twice, and a job printed through Wine's spooler in between. Wine runs the
-// monitor inside the printing program (this test), synchronously in EndDocPrinter.
+// uninstall, each twice, and in between a raw job and a GDI page printed through Wine's spooler.
+// Wine runs the monitor inside the printing program (this test), synchronously in EndDocPrinter.
 #include <windows.h>
 
 #include <winspool.h>
@@ -133,6 +133,21 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
     const SetupRun run = RunSetup(install);
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
+    if (round == 0) {
+      // Someone moved the printer to another port; the next install puts it back.
+      PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      HANDLE moved = nullptr;
+      ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &moved, &all));
+      DWORD size = 0;
+      GetPrinterW(moved, 2, nullptr, 0, &size);
+      std::vector<BYTE> info(size);
+      ASSERT_TRUE(GetPrinterW(moved, 2, info.data(), size, &size));
+      reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName = const_cast<wchar_t*>(L"FILE:");
+      EXPECT_TRUE(SetPrinterW(moved, 2, info.data(), 0)) << GetLastError();
+      ASSERT_TRUE(GetPrinterW(moved, 2, info.data(), size, &size));
+      EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName, L"FILE:");
+      ClosePrinter(moved);
+    }
   }
   EXPECT_TRUE(MonitorRegistered());
   EXPECT_EQ(InstallDirValue(), inst_.dir().wstring() + L"\\");
@@ -175,6 +190,29 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
             "\xC3\x9C"
             "ber den Spooler.ps");
   EXPECT_EQ(ReadFile(jobs[0]), data);
+
+  // A page printed through GDI: the driver's PostScript arrives (the driver's description is the
+  // setup program's own under Wine).
+  ASSERT_TRUE(fs::remove(jobs[0]));
+  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW docInfo{sizeof(docInfo), L"Seite", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &docInfo), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  TextOutW(dc, 100, 100, L"Hallo", 5);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  jobs.clear();
+  for (const auto& entry : fs::directory_iterator(inst_.spoolDir(), ec)) {
+    jobs.push_back(entry.path());
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(ToUtf8(jobs[0].filename().u16string()).substr(15), "Seite.ps");
+  const std::string page = ReadFile(jobs[0]);
+  EXPECT_TRUE(page.starts_with("%!PS-Adobe")) << page.substr(0, 80);
+  EXPECT_NE(page.find("showpage"), std::string::npos);
+  EXPECT_NE(page.find("/PageSize[595 842]"), std::string::npos);  // A4
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);

@@ -133,9 +133,10 @@ BOOL WINAPI OpenPort(HANDLE monitor, LPWSTR name, PHANDLE handle) {
 
 // Everything a job needs before its first byte: title, user, installation, namespace, folder.
 DWORD StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+  ReportJobEnd(port, false);  // a job begun and never ended on this port
+  port.file.reset();
   port.jobId = jobId;
   port.failed = false;
-  port.file.reset();
   if (printerName != nullptr && jobId != 0) {
     OpenPrinterW(printerName, &port.printer, nullptr);
   }

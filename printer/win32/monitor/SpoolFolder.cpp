@@ -1,5 +1,6 @@
 #include "SpoolFolder.h"
 
+#include "core/Paths.h"
 #include "core/Text.h"
 #include "core/Win32Support_p.h"
 #include "system/PrivateFolder_p.h"
@@ -28,14 +29,15 @@ bool EnsureLevel(const std::u16string& dir) {
   return true;
 }
 
-// Renames the entry itself (a link, not its target) to a name of its own beside it.
+// Renames the entry itself (a link, not its target) to ".<name>.moved-<time>-<n>" beside it, as
+// the Linux backend names such entries.
 bool MoveAside(const std::u16string& dir) {
   static LONG counter = 0;
+  const std::u16string aside = ExtractFilePath(dir) + u"." + ExtractFileName(dir) + u".moved-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::u16string aside = dir + u".moved-" +
-                                 IntToStr(static_cast<int64_t>(GetTickCount64())) + u"-" +
-                                 IntToStr(InterlockedIncrement(&counter));
-    if (MoveFileExW(win::Wide(dir).c_str(), win::Wide(aside).c_str(), 0)) return true;
+    const std::u16string target = aside + IntToStr(static_cast<int64_t>(GetTickCount64())) + u"-" +
+                                  IntToStr(InterlockedIncrement(&counter));
+    if (MoveFileExW(win::Wide(dir).c_str(), win::Wide(target).c_str(), 0)) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
   }

@@ -5,6 +5,7 @@
 #include <winspool.h>
 
 #include <string>
+#include <vector>
 
 #include "MonitorNames.h"
 
@@ -39,6 +40,10 @@ DWORD PortCommand(HANDLE xcv, const wchar_t* command) {
     return GetLastError();
   }
   return status;
+}
+
+bool SameName(const wchar_t* a, const wchar_t* b) {
+  return a != nullptr && CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
 
 std::wstring PortKey() {
@@ -112,9 +117,28 @@ void AddTarveloPort() {
 }
 
 void AddTarveloPrinter(const std::wstring& driver) {
+  const std::wstring failed =
+      std::wstring(L"Der Drucker ") + kPrinterName + L" konnte nicht angelegt werden";
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
-  if (OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, nullptr)) {
+  if (OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, &defaults)) {
+    // There already: put back on the port and driver, not shared, whatever was changed.
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    bool ok = needed > 0 && GetPrinterW(printer, 2, buffer.data(), needed, &needed);
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    if (ok &&
+        !(SameName(info->pPortName, kPortName) && SameName(info->pDriverName, driver.c_str()) &&
+          (info->Attributes & PRINTER_ATTRIBUTE_SHARED) == 0)) {
+      info->pPortName = const_cast<wchar_t*>(kPortName);
+      info->pDriverName = const_cast<wchar_t*>(driver.c_str());
+      info->Attributes &= ~PRINTER_ATTRIBUTE_SHARED;
+      ok = SetPrinterW(printer, 2, buffer.data(), 0) != 0;
+    }
+    const DWORD error = GetLastError();
     ClosePrinter(printer);
+    if (!ok) Fail(failed, error);
     return;
   }
   PRINTER_INFO_2W info{};
@@ -125,10 +149,7 @@ void AddTarveloPrinter(const std::wstring& driver) {
   info.pDatatype = const_cast<wchar_t*>(L"RAW");
   info.Attributes = PRINTER_ATTRIBUTE_LOCAL;  // not shared
   printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
-  if (printer == nullptr) {
-    Fail(std::wstring(L"Der Drucker ") + kPrinterName + L" konnte nicht angelegt werden",
-         GetLastError());
-  }
+  if (printer == nullptr) Fail(failed, GetLastError());
   ClosePrinter(printer);
 }
 
