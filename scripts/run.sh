@@ -7,6 +7,7 @@
 #   for printing from any application.
 # - Without a display it runs a private Xvfb with a window manager, answers the dialog itself,
 #   prints the path of the PDF and of a screenshot of the panel, and ends its watcher.
+# `bash scripts/run.sh windows` does the same for the Windows build under Wine (scripts/run-windows.sh).
 # The invoking user is SUDO_USER when run through sudo, else root: root's jobs are root's and go
 # to root's own spool folder, so no account needs to be made up.
 # Exit codes: 0 PDF made (or, with a display, document printed); 2 the job was claimed by a
@@ -22,6 +23,12 @@ die() {
 
 # Exit code 2 has its own meaning here; any other failure is 1.
 trap 'exit 1' ERR
+
+# ---- Windows: the same job under Wine (bash scripts/run.sh windows) ----
+if [ "${1:-}" = windows ]; then
+  exec bash scripts/run-windows.sh
+fi
+
 [ "$(id -u)" -eq 0 ] || die "run as root (for example: sudo bash scripts/run.sh)"
 bash scripts/setup.sh
 cmake --preset linux-release >/dev/null
