@@ -31,7 +31,7 @@ count_preset() {
   echo "== $preset tests"
   cat "$log"
   if [ -f "$xml" ]; then
-    total=$(grep -o -m1 '<testsuite [^>]*' "$xml" | sed -nE 's/.* tests="([0-9]+)".*/\1/p')
+    total=$(grep -c '<testcase ' "$xml")
     bad=$(grep -c '<failure' "$xml")
   fi
   total=${total:-0}
