@@ -1,6 +1,6 @@
 #pragma once
 // A text label drawn on the form's surface in the form's font, with a transparent background and
-// sized to its text (one line). Backends: Controls_win.cpp, Controls_qt.cpp.
+// sized to its text (one line). Backends: win32/Label_win.cpp, qt/Label_qt.cpp.
 // A label has no window of its own on Win32: the form's client window paints the shown labels
 // (FormAccess::Labels) in its WM_PAINT and invalidates the old and new rectangles on changes;
 // Width/Height come from GetTextExtentPoint32W with the form's font. A shown label is not bare

@@ -45,7 +45,7 @@ HWND InternalWindow();
 // False when the queue refuses it (it is then never run).
 bool PostToMainThread(std::function<void()> fn);
 
-// The window class of the gauge (Controls_win.cpp), which the client window keeps at its size.
+// The window class of the gauge (Gauge_win.cpp), which the client window keeps at its size.
 inline constexpr wchar_t kGaugeClass[] = L"TarveloGauge";
 
 // Tahoma, 11 pixels: the forms' font.

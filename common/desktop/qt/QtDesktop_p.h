@@ -1,6 +1,6 @@
 #pragma once
 // Qt side of the desktop layer: what the Linux controls share (the form's windows, text
-// conversion). Only *_linux.cpp files include this.
+// conversion). Only the files in qt/ (and the tests of the Qt backend) include this.
 #include <QPoint>
 #include <QString>
 #include <QWidget>

@@ -16,7 +16,7 @@
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
 #include "desktop/FrameStyle.h"
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 #include "desktop/Snap.h"
 
 namespace tarvelo {

@@ -11,7 +11,7 @@
 #include "desktop/FrameStyle.h"
 #include "desktop/Label.h"
 #include "desktop/Snap.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace win {
@@ -168,7 +168,7 @@ TMouseButton ButtonOf(UINT msg) {
   return TMouseButton::Left;
 }
 
-// The client area: clicks of its buttons go to the buttons' own code (Controls_win.cpp); it
+// The client area: clicks of its buttons go to the buttons' own code (Button_win.cpp); it
 // paints the form's labels and tells the form where the pointer is and where it is pressed.
 LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TForm::Impl* form = FormOfClient(hwnd);

@@ -11,8 +11,7 @@
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
-#include "desktop/Screen.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace win {
@@ -29,7 +28,7 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-// Timer ticks are dispatched to the timers' own code (Controls_win.cpp).
+// Timer ticks are dispatched to the timers' own code (Timer_win.cpp).
 void TimerTick(UINT_PTR id);
 
 void RegisterFormClasses();
@@ -208,27 +207,6 @@ void TApplication::ShowException(const std::u16string& message) {
 
 void ShowMessage(const std::u16string& text) {
   win::ShowBox(text, 0, "info");
-}
-
-int ScreenWidth() {
-  return GetSystemMetrics(SM_CXSCREEN);
-}
-int ScreenHeight() {
-  return GetSystemMetrics(SM_CYSCREEN);
-}
-
-TRect WorkArea() {
-  RECT r{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return TRect{r.left, r.top, r.right, r.bottom};
-}
-
-TRect detail::WorkAreaOf(const TRect& window) {
-  const RECT r{window.Left, window.Top, window.Right, window.Bottom};
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return WorkArea();
-  return TRect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
 }  // namespace tarvelo

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QStringList>
 
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 #include "desktop/SaveDialog.h"
 
 namespace tarvelo {

@@ -9,7 +9,7 @@
 
 #include "desktop/Application_p.h"
 #include "desktop/SaveDialog.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 
