@@ -13,10 +13,6 @@ namespace tarvelo {
 
 namespace {
 
-QColor ToQColor(TRgb c) {
-  return QColor(c.r, c.g, c.b);
-}
-
 // Follows the size of its parent, the form's client area.
 class GaugeWidget : public QWidget {
  public:

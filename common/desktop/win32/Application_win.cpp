@@ -18,9 +18,8 @@ namespace win {
 namespace {
 
 // Private messages of our hidden window.
-constexpr UINT kMsgWake = WM_APP + 1;      // only makes GetMessage return
-constexpr UINT kMsgActivate = WM_APP + 2;  // lParam: the form to activate
-constexpr UINT kMsgRun = WM_APP + 3;       // lParam: std::function<void()>*, ours to delete
+constexpr UINT kMsgWake = WM_APP + 1;  // only makes GetMessage return
+constexpr UINT kMsgRun = WM_APP + 3;   // lParam: std::function<void()>*, ours to delete
 
 HWND g_internal = nullptr;
 
@@ -60,13 +59,6 @@ bool PostToMainThread(std::function<void()> fn) {
   return true;
 }
 
-HFONT FormFont() {
-  static HFONT font =
-      CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
-  return font;
-}
-
 namespace {
 
 LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -76,11 +68,6 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case kMsgWake:
       return 0;
-    case kMsgActivate: {
-      auto* form = reinterpret_cast<TForm*>(lParam);
-      detail::ApplicationAccess::RaiseActivation(form);
-      return 0;
-    }
     case kMsgRun: {
       std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
       (*fn)();
@@ -172,7 +159,7 @@ void TApplication::Run() {
       ShowWindow(detail::FormAccess::Of(*main).frame, SW_SHOWNORMAL);
       // The first activation is ours to raise: without a window manager, or with a converter
       // started in the background, the system may never activate the window.
-      PostMessageW(win::InternalWindow(), win::kMsgActivate, 0, reinterpret_cast<LPARAM>(main));
+      win::PostActivation(*main);
     }
   }
   while (!terminated_) {

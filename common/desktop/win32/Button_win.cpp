@@ -81,12 +81,7 @@ void DrawButtonFace(const DRAWITEMSTRUCT& item, const std::u16string& caption, b
   const TRgb border = isDefault ? kGaugeStyle.fillBottom : kGaugeStyle.border;
   const TRgb top = pressed ? TRgb{0xdc, 0xe3, 0xec} : TRgb{0xff, 0xff, 0xff};
   const TRgb bottom = pressed ? TRgb{0xd0, 0xd8, 0xe3} : TRgb{0xe9, 0xed, 0xf2};
-  const int h = r.bottom - r.top;
-  for (int y = 1; y < h - 1; ++y) {
-    auto mix = [y, h](int a, int b) { return static_cast<uint8_t>(a + (b - a) * y / (h - 1)); };
-    win::FillSolid(dc, RECT{r.left + 1, r.top + y, r.right - 1, r.top + y + 1},
-                   TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
-  }
+  win::FillGradient(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, top, bottom);
   win::FillSolid(dc, RECT{r.left + 1, r.top, r.right - 1, r.top + 1}, border);
   win::FillSolid(dc, RECT{r.left + 1, r.bottom - 1, r.right - 1, r.bottom}, border);
   win::FillSolid(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, border);

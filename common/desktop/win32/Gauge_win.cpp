@@ -1,4 +1,7 @@
-// The Win32 gauge: a child window of the form's client area that paints itself.
+// The Win32 gauge: a child window of the form's client area, kept at its size by the client
+// window (WM_SIZE, Form_win.cpp), that paints kGaugeStyle in WM_PAINT (not the common controls'
+// progress bar: its look and animation differ). Repaint() redraws at once (RDW_UPDATENOW), also
+// while messages wait.
 #include <windows.h>
 
 #include "desktop/Application_p.h"
@@ -27,17 +30,10 @@ void PaintGauge(HDC target, const RECT& r, int value) {
     const RECT inner{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
     win::FillSolid(dc, inner, style.track);
     const int filled = GaugeFillWidth(value, inner.right - inner.left);
-    const int rows = inner.bottom - inner.top;
-    for (int y = 0; filled > 0 && y < rows; ++y) {
-      auto mix = [y, rows](int a, int b) {
-        return static_cast<uint8_t>(rows > 1 ? a + (b - a) * y / (rows - 1) : a);
-      };
-      const TRgb line = y == 0 ? style.fillHighlight
-                               : TRgb{mix(style.fillTop.r, style.fillBottom.r),
-                                      mix(style.fillTop.g, style.fillBottom.g),
-                                      mix(style.fillTop.b, style.fillBottom.b)};
-      win::FillSolid(dc, RECT{inner.left, inner.top + y, inner.left + filled, inner.top + y + 1},
-                     line);
+    if (filled > 0) {
+      const RECT bar{inner.left, inner.top, inner.left + filled, inner.bottom};
+      win::FillGradient(dc, bar, style.fillTop, style.fillBottom);
+      win::FillSolid(dc, RECT{bar.left, bar.top, bar.right, bar.top + 1}, style.fillHighlight);
     }
   }
   BitBlt(target, r.left, r.top, w, h, dc, 0, 0, SRCCOPY);

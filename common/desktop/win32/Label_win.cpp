@@ -1,4 +1,6 @@
-// Win32 labels: no window of their own; the form's client window paints them (Form_win.cpp).
+// Win32 labels have no window of their own: the form's client window paints the shown labels
+// (FormAccess::Labels) in its WM_PAINT (Form_win.cpp); a change invalidates the old and the new
+// rectangle. Width and height come from GetTextExtentPoint32W in the forms' font.
 #include <windows.h>
 
 #include "desktop/Application_p.h"
