@@ -24,6 +24,8 @@ TMainForm* MainForm = nullptr;
 namespace {
 const char16_t kNamespaceFailure[] =
     u"spoolvane.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
+// A namespace that cannot name one folder level would lead the paths out of the spool tree.
+const char16_t kNamespaceInvalid[] = u"spoolvane.exe: Der Namespace in %s ist ungültig.";
 
 // Jobs written together can have started fewer converters than there are jobs (their events
 // merge): whoever claimed one hands the rest on to one more converter, so that no job waits for
@@ -119,8 +121,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   ShutdownChangeNotify.SetActive(true);
 
   const std::u16string ns = ReadNamespace(installDir);
-  if (ns.empty()) {
-    ShowMessage(kNamespaceFailure);
+  if (!IsUsableNamespace(ns)) {
+    ShowMessage(ns.empty() ? std::u16string(kNamespaceFailure)
+                           : FormatS(kNamespaceInvalid, GlobalIniPath(installDir)));
     Application().Terminate();
     OnActivate = nullptr;  // no conversion run may start
     return;

@@ -6,3 +6,8 @@ if(TARGET tarvelo_backend)
   target_compile_definitions(${target} PRIVATE
     TARVELO_BACKEND_PROGRAM="$<TARGET_FILE:tarvelo_backend>")
 endif()
+if(TARGET tarvelo_setup)
+  add_dependencies(${target} tarvelo_setup)
+  target_compile_definitions(${target} PRIVATE
+    TARVELO_SETUP_PROGRAM="$<TARGET_FILE:tarvelo_setup>")
+endif()
