@@ -22,7 +22,6 @@
 #include "desktop/Application.h"
 #include "desktop/SaveDialog.h"
 #include "desktop/Screen.h"
-#include "desktop/Snap.h"
 
 namespace tarvelo {
 namespace {
