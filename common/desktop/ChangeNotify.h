@@ -1,7 +1,7 @@
 #pragma once
 // The directory watch: one folder without subfolders, one kind of change. Each signal is handed
 // to the main thread as one event; none while its handler runs; changes in between merge into
-// exactly one further event. Backends: ChangeNotify_win.cpp, ChangeNotify_linux.cpp.
+// exactly one further event. Backends: win32/ChangeNotify_win.cpp, linux/ChangeNotify_inotify.cpp.
 #include <functional>
 #include <memory>
 #include <string>

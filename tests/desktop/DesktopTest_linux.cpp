@@ -14,9 +14,9 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Button.h"
-#include "desktop/QtDesktop_p.h"
 #include "desktop/Screen.h"
 #include "desktop/Timer.h"
+#include "desktop/qt/QtDesktop_p.h"
 
 namespace tarvelo {
 namespace {

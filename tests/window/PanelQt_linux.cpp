@@ -15,9 +15,9 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
-#include "desktop/QtDesktop_p.h"
 #include "desktop/SaveDialog.h"
 #include "desktop/Timer.h"
+#include "desktop/qt/QtDesktop_p.h"
 
 namespace tarvelo {
 namespace {
