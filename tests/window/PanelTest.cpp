@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "DesktopTestSupport.h"
 #include "PrivateDisplay.h"
 #include "TarveloMain.h"
 #include "TestSupport.h"
 #include "UserInput.h"
-#include "WindowTestSupport.h"
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "desktop/Application.h"
@@ -52,7 +52,7 @@ void SetEnv(const char* name, const std::string& value) {
 class Panel : public testing::Test {
  protected:
   void SetUp() override {
-    test::UseWindowApplication();
+    test::UseApplication();
     // Away from where the panel comes: the display may be shared with earlier tests.
     test::MovePointerTo(10, 10);
     SetEnv("TARVELO_OPEN_LOG", openLog_.string());
@@ -485,7 +485,7 @@ TEST_F(Panel, ButtonsOpenThePdfOrItsFolderAndEnd) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(openLog_);
-    test::UseWindowApplication();
+    test::UseApplication();
     form().SaveDialog.FileName = pdf;
     (form().*c.button).Click();
     EXPECT_EQ(Opened(), c.opened);

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "DesktopTestSupport.h"
 #include "UserInput.h"
-#include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
 #include "desktop/Win32Desktop_p.h"
 

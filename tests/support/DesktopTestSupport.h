@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the desktop-layer tests: the one application of the test binary, waiting while the
-// application handles its messages, and the message boxes the layer shows.
+// Helpers of the tests that run the desktop layer (the desktop and window suites): the one
+// application of the test binary, waiting while the application handles its messages, and the
+// message boxes the layer shows. Real input from a user's hand is in UserInput.h.
 #include <filesystem>
 #include <functional>
 #include <string>

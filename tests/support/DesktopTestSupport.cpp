@@ -17,8 +17,6 @@
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
-#include "desktop/Button.h"
-#include "desktop/Screen.h"
 #include "desktop/Timer.h"
 
 namespace tarvelo::test {
@@ -39,7 +37,7 @@ bool HandleMessagesUntil(const std::function<bool()>& cond, int timeoutMs) {
     Application().ProcessMessages();
     if (cond()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
