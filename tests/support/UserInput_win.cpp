@@ -27,6 +27,13 @@ DWORD Flag(Pointer button, bool down) {
   return 0;
 }
 
+void SendButton(Pointer button, bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = Flag(button, down);
+  Send(input);
+}
+
 }  // namespace
 
 void MovePointerTo(int screenX, int screenY) {
@@ -34,17 +41,11 @@ void MovePointerTo(int screenX, int screenY) {
 }
 
 void PressPointer(Pointer button) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = Flag(button, true);
-  Send(input);
+  SendButton(button, true);
 }
 
 void ReleasePointer(Pointer button) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = Flag(button, false);
-  Send(input);
+  SendButton(button, false);
 }
 
 void DragPointer(Pointer button, const std::vector<std::pair<int, int>>& path) {
