@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "CountingWatch.h"
 #include "DesktopTestSupport.h"
 #include "TestSupport.h"
 #include "core/Errors.h"
@@ -24,33 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Long enough for a change to travel from the file system to the handler.
-constexpr int kSettleMs = 400;
-
-struct Watch {
-  explicit Watch(const test::TempDir& dir, TChangeAction action) {
-    notify.SetDirectory(dir.dir());
-    notify.SetAction(action);
-    notify.OnChangeNotify = [this](TObject* s, const std::u16string& d, TChangeAction a) {
-      ++events;
-      sender = s;
-      reportedDir = d;
-      reportedAction = a;
-      if (onEvent) onEvent();
-    };
-  }
-  TChangeNotify notify;
-  int events = 0;
-  TObject* sender = nullptr;
-  std::u16string reportedDir;
-  TChangeAction reportedAction{};
-  std::function<void()> onEvent;
-};
+using test::CountingWatch;
+using test::kSettleMs;
 
 TEST(ChangeNotify, WritingAFileGivesAnEventNamingTheWatch) {
   test::UseApplication();
   test::TempDir dir;
-  Watch watch(dir, TChangeAction::ChangeLastWrite);
+  CountingWatch watch(dir, TChangeAction::ChangeLastWrite);
   watch.notify.SetActive(true);
   EXPECT_TRUE(watch.notify.Active());
   test::WriteFile(dir.path() / "job.ps", "%!PS\n");
@@ -78,7 +59,7 @@ TEST_P(WatchedChange, GivesAnEventOnlyWhenItIsOfTheWatchedKind) {
   test::TempDir dir;
   const ChangeCase& c = GetParam();
   if (c.before) c.before(dir.path());
-  Watch watch(dir, c.action);
+  CountingWatch watch(dir, c.action);
   watch.notify.SetActive(true);
   c.change(dir.path());
   if (c.expectEvent) {
@@ -142,7 +123,7 @@ TEST(ChangeNotify, ArmingRaisesForAMissingFolderOrAFile) {
 TEST(ChangeNotify, DestroyingAnArmedWatchWithAPendingChangeDeliversNothing) {
   test::UseApplication();
   test::TempDir dir;
-  auto watch = std::make_unique<Watch>(dir, TChangeAction::ChangeLastWrite);
+  auto watch = std::make_unique<CountingWatch>(dir, TChangeAction::ChangeLastWrite);
   int events = 0;
   watch->onEvent = [&] { ++events; };
   watch->notify.SetActive(true);
@@ -157,7 +138,7 @@ TEST(ChangeNotify, DestroyingAnArmedWatchWithAPendingChangeDeliversNothing) {
 TEST(ChangeNotify, StoppedWatchDeliversNothing) {
   test::UseApplication();
   test::TempDir dir;
-  Watch watch(dir, TChangeAction::ChangeFileName);
+  CountingWatch watch(dir, TChangeAction::ChangeFileName);
   watch.notify.SetActive(true);
   watch.notify.SetActive(false);
   EXPECT_FALSE(watch.notify.Active());
@@ -169,7 +150,7 @@ TEST(ChangeNotify, StoppedWatchDeliversNothing) {
 TEST(ChangeNotify, EventsReachTheHandlerInsideAModalBox) {
   test::UseApplication();
   test::TempDir dir;
-  Watch watch(dir, TChangeAction::ChangeFileName);
+  CountingWatch watch(dir, TChangeAction::ChangeFileName);
   bool boxOpen = false, deliveredInBox = false, boxReturned = false;
   watch.onEvent = [&] {
     deliveredInBox = boxOpen;

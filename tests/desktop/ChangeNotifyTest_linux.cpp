@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "CountingWatch.h"
 #include "DesktopTestSupport.h"
 #include "TestSupport.h"
 #include "desktop/Application.h"
@@ -23,16 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSettleMs = 400;
+using test::CountingWatch;
+using test::kSettleMs;
 
 TEST(ChangeNotifyLinux, AFileWrittenInPiecesGivesExactlyOneEventWhenClosed) {
   test::UseApplication();
   test::TempDir dir;
-  TChangeNotify notify;
-  int events = 0;
-  notify.SetDirectory(dir.dir());
-  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) { ++events; };
-  notify.SetActive(true);
+  CountingWatch watch(dir, TChangeAction::ChangeLastWrite);
+  watch.notify.SetActive(true);
 
   {
     std::ofstream job(dir.path() / "job.ps", std::ios::binary);
@@ -41,46 +40,41 @@ TEST(ChangeNotifyLinux, AFileWrittenInPiecesGivesExactlyOneEventWhenClosed) {
       job.flush();
       test::HandleMessagesFor(30);
     }
-    EXPECT_EQ(events, 0) << "a job still being written must not count as written";
+    EXPECT_EQ(watch.events, 0) << "a job still being written must not count as written";
   }
-  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events > 0; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return watch.events > 0; }, 5000));
   test::HandleMessagesFor(kSettleMs);
-  EXPECT_EQ(events, 1);
+  EXPECT_EQ(watch.events, 1);
 }
 
 TEST(ChangeNotifyLinux, ABurstDuringTheHandlerGivesExactlyOneMoreEvent) {
   test::UseApplication();
   test::TempDir dir;
-  TChangeNotify notify;
-  int events = 0;
-  notify.SetDirectory(dir.dir());
-  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) {
-    if (++events == 1) {
+  CountingWatch watch(dir, TChangeAction::ChangeLastWrite);
+  watch.onEvent = [&] {
+    if (watch.events == 1) {
       for (int i = 0; i < 5; ++i) test::WriteFile(dir.path() / ("burst" + std::to_string(i)), "x");
     }
   };
-  notify.SetActive(true);
+  watch.notify.SetActive(true);
   test::WriteFile(dir.path() / "first", "x");
-  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events >= 2; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return watch.events >= 2; }, 5000));
   test::HandleMessagesFor(kSettleMs);
-  EXPECT_EQ(events, 2);
+  EXPECT_EQ(watch.events, 2);
 }
 
 // The handler may open a box; the watch must not hand it a second event from inside that box.
 TEST(ChangeNotifyLinux, NoEventReachesAHandlerStillShowingABox) {
   test::UseApplication();
   test::TempDir dir;
-  TChangeNotify notify;
-  int events = 0, depth = 0, maxDepth = 0;
+  CountingWatch watch(dir, TChangeAction::ChangeFileName);
+  int depth = 0, maxDepth = 0;
   TTimer closer;
   closer.SetInterval(300);
   closer.OnTimer = [&](TObject*) { test::CloseOpenBox(); };
-  notify.SetDirectory(dir.dir());
-  notify.SetAction(TChangeAction::ChangeFileName);
-  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) {
-    ++events;
+  watch.onEvent = [&] {
     maxDepth = std::max(maxDepth, ++depth);
-    if (events == 1) {
+    if (watch.events == 1) {
       test::WriteFile(dir.path() / "during-box", "x");
       closer.SetEnabled(true);
       ShowMessage(u"Handler läuft");
@@ -88,11 +82,11 @@ TEST(ChangeNotifyLinux, NoEventReachesAHandlerStillShowingABox) {
     }
     --depth;
   };
-  notify.SetActive(true);
+  watch.notify.SetActive(true);
   test::WriteFile(dir.path() / "first", "x");
-  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events >= 2; }, 5000));
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return watch.events >= 2; }, 5000));
   test::HandleMessagesFor(kSettleMs);
-  EXPECT_EQ(events, 2);
+  EXPECT_EQ(watch.events, 2);
   EXPECT_EQ(maxDepth, 1);
 }
 

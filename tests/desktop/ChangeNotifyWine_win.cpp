@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "CountingWatch.h"
 #include "DesktopTestSupport.h"
 #include "TestSupport.h"
 #include "core/Errors.h"
@@ -24,34 +26,27 @@
 namespace tarvelo {
 namespace {
 
-struct Recorder {
-  TChangeNotify watch;
-  int count = 0;
-  DWORD thread = 0;
+using test::CountingWatch;
 
-  Recorder(const std::u16string& folder, TChangeAction kind) {
-    watch.SetDirectory(folder);
-    watch.SetAction(kind);
-    watch.OnChangeNotify = [this](TObject*, const std::u16string&, TChangeAction) {
-      ++count;
-      thread = GetCurrentThreadId();
-    };
-    watch.SetActive(true);
-  }
-};
+// A watch on dir, armed.
+std::unique_ptr<CountingWatch> ArmedWatch(const test::TempDir& dir, TChangeAction kind) {
+  auto watch = std::make_unique<CountingWatch>(dir, kind);
+  watch->notify.SetActive(true);
+  return watch;
+}
 
 TEST(ChangeNotifyWine, WriteSignalsOnTheMainThreadThenAnIdleFolderStaysQuiet) {
   test::UseApplication();
   test::TempDir dir;
-  Recorder r(dir.dir(), TChangeAction::ChangeLastWrite);
+  auto r = ArmedWatch(dir, TChangeAction::ChangeLastWrite);
   test::WriteFile(dir.path() / "job.ps", "%!PS\n");
-  ASSERT_TRUE(test::HandleMessagesUntil([&] { return r.count >= 1; }, 5000));
-  EXPECT_EQ(r.thread, GetCurrentThreadId());
+  ASSERT_TRUE(test::HandleMessagesUntil([&] { return r->events >= 1; }, 5000));
+  EXPECT_EQ(r->thread, std::this_thread::get_id());
 
   test::HandleMessagesFor(300);
-  const int settled = r.count;
+  const int settled = r->events;
   test::HandleMessagesFor(700);
-  EXPECT_EQ(r.count, settled);
+  EXPECT_EQ(r->events, settled);
 }
 
 TEST(ChangeNotifyWine, ArmingErrorNamesTheFolder) {
@@ -72,17 +67,17 @@ TEST(ChangeNotifyWine, ArmingErrorNamesTheFolder) {
 TEST(ChangeNotifyWine, StoppingWithAnEventInFlightDropsItAndReturns) {
   test::UseApplication();
   test::TempDir dir;
-  auto r = std::make_unique<Recorder>(dir.dir(), TChangeAction::ChangeLastWrite);
+  auto r = ArmedWatch(dir, TChangeAction::ChangeLastWrite);
   test::WriteFile(dir.path() / "job.ps", "x");
   Sleep(500);  // no messages handled: the worker is now blocked handing over its event
   auto start = std::chrono::steady_clock::now();
-  r->watch.SetActive(false);
+  r->notify.SetActive(false);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   test::HandleMessagesFor(200);
-  EXPECT_EQ(r->count, 0);
+  EXPECT_EQ(r->events, 0);
 
   // The same through destruction, with the handler still attached.
-  r->watch.SetActive(true);
+  r->notify.SetActive(true);
   test::WriteFile(dir.path() / "job2.ps", "x");
   Sleep(500);
   start = std::chrono::steady_clock::now();
@@ -98,14 +93,14 @@ TEST(ChangeNotifyWine, StoppingOrDestroyingAnIdleWatchReturnsPromptly) {
   test::TempDir dir;
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroy" : "stop");
-    auto r = std::make_unique<Recorder>(dir.dir(), TChangeAction::ChangeFileName);
+    auto r = ArmedWatch(dir, TChangeAction::ChangeFileName);
     test::HandleMessagesFor(300);
     const auto start = std::chrono::steady_clock::now();
     if (destroy) {
       r.reset();
     } else {
-      r->watch.SetActive(false);
-      EXPECT_FALSE(r->watch.Active());
+      r->notify.SetActive(false);
+      EXPECT_FALSE(r->notify.Active());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   }
@@ -127,27 +122,23 @@ class ArmingFault : public testing::TestWithParam<win::TWatchArmFault> {};
 TEST_P(ArmingFault, RaisesLeaksNoHandleAndLeavesTheWatchArmable) {
   test::UseApplication();
   test::TempDir dir;
-  TChangeNotify watch;
-  int events = 0;
-  watch.SetDirectory(dir.dir());
-  watch.SetAction(TChangeAction::ChangeFileName);
-  watch.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) { ++events; };
+  CountingWatch watch(dir, TChangeAction::ChangeFileName);
   auto armAndWatchOneChange = [&](const char* file) {
-    const int before = events;
-    watch.SetActive(true);
+    const int before = watch.events;
+    watch.notify.SetActive(true);
     test::WriteFile(dir.path() / file, "x");
-    EXPECT_TRUE(test::HandleMessagesUntil([&] { return events > before; }, 5000));
-    watch.SetActive(false);
+    EXPECT_TRUE(test::HandleMessagesUntil([&] { return watch.events > before; }, 5000));
+    watch.notify.SetActive(false);
   };
   auto failToArm = [&] {
     win::FailNextWatchArming(GetParam());
     try {
-      watch.SetActive(true);
+      watch.notify.SetActive(true);
       ADD_FAILURE() << "arming succeeded";
     } catch (const Exception& e) {
       EXPECT_NE(e.Message().find(dir.dir()), std::u16string::npos);
     }
-    EXPECT_FALSE(watch.Active());
+    EXPECT_FALSE(watch.notify.Active());
   };
 
   // Wine opens a few handles of its own for good on the first watch and the first error text;

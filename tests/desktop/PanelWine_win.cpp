@@ -1,17 +1,16 @@
-// The notification panel's components on the Win32 backend under Wine, with real input: the
-// pointer and the mouse buttons through SendInput (which Wine feeds to its own input path, as a
-// user's hand would), painting read back from the windows, the system's move loop, and the save
-// dialog as GetSaveFileNameW shows it.
+// What the notification panel's components show only on the Win32 backend under Wine: the label's
+// text extent in the forms' font, painting read back from the windows, Enter on the native
+// controls, and the save dialog as GetSaveFileNameW shows it. The pointer, the presses and the
+// drag with its snap are tested on both backends (tests/window).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "DesktopTestSupport.h"
 #include "TestSupport.h"
@@ -28,101 +27,6 @@
 
 namespace tarvelo {
 namespace {
-
-void SendMouse(DWORD flags, int x = 0, int y = 0) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = (x * 65536 + 65535) / GetSystemMetrics(SM_CXSCREEN);
-    in.mi.dy = (y * 65536 + 65535) / GetSystemMetrics(SM_CYSCREEN);
-  }
-  SendInput(1, &in, sizeof(in));
-}
-
-// The pointer to a point in screen coordinates; the messages it causes are handled.
-void PointerTo(int x, int y) {
-  SendMouse(MOUSEEVENTF_MOVE, x, y);
-  test::HandleMessagesFor(150);
-}
-
-// The panel's layout in small: a shown button and a label on the client area.
-struct Panel {
-  TForm form;
-  TButton button{&form};
-  TLabel label{&form};
-  int entries = 0;
-  std::vector<TMouseButton> presses;
-
-  Panel() {
-    form.SetClientHeight(125);
-    form.SetClientWidth(194);
-    form.SetLeft(400);
-    form.SetTop(300);
-    button.SetCaption(u"PDF-Datei öffnen");
-    button.SetBounds(8, 3, 170, 25);
-    button.SetVisible(true);
-    label.SetPosition(8, 99);
-    label.SetCaption(u"Fenster schließt sich in 20 Sekunden");
-    form.OnMouseEnter = [this](TObject*) { ++entries; };
-    form.OnMouseDown = [this](TObject*, TMouseButton b, int, int) { presses.push_back(b); };
-    form.Show();
-    test::HandleMessagesFor(200);
-  }
-  // A point of the client area in screen coordinates.
-  POINT At(int x, int y) const {
-    return {form.Left() + kFrameBorder + x, form.Top() + kFrameBorder + kCaptionHeight + y};
-  }
-  void PointerAt(int x, int y) {
-    const POINT p = At(x, y);
-    PointerTo(p.x, p.y);
-  }
-};
-
-TEST(PanelWine, PointerEntryAndPressesCountOnlyOnTheBareSurface) {
-  test::UseApplication();
-  PointerTo(5, 5);
-  Panel panel;
-
-  panel.PointerAt(185, 60);  // bare, right of the button
-  EXPECT_EQ(panel.entries, 1);
-  panel.PointerAt(186, 62);  // still bare: no new entry
-  EXPECT_EQ(panel.entries, 1);
-  panel.PointerAt(60, 15);   // onto the button
-  panel.PointerAt(20, 104);  // onto the label
-  const POINT caption{panel.form.Left() + 50, panel.form.Top() + 12};
-  PointerTo(caption.x, caption.y);  // onto the caption bar
-  EXPECT_EQ(panel.entries, 1);
-  panel.PointerAt(100, 70);  // bare again, coming from the caption bar
-  EXPECT_EQ(panel.entries, 2);
-
-  // A press of any button on a bare point, none on the button or the label.
-  for (auto [down, up] : {std::pair{MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
-                          std::pair{MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP}}) {
-    SendMouse(down);
-    SendMouse(up);
-    test::HandleMessagesFor(150);
-  }
-  ASSERT_EQ(panel.presses.size(), 2u);
-  EXPECT_EQ(panel.presses[0], TMouseButton::Right);
-  EXPECT_EQ(panel.presses[1], TMouseButton::Middle);
-  for (const POINT p : {panel.At(60, 15), panel.At(20, 104)}) {
-    PointerTo(p.x, p.y);
-    SendMouse(MOUSEEVENTF_RIGHTDOWN);
-    SendMouse(MOUSEEVENTF_RIGHTUP);
-    test::HandleMessagesFor(150);
-  }
-  EXPECT_EQ(panel.presses.size(), 2u);
-
-  // The pointer stays on the button while the button goes: it is on bare surface now.
-  panel.PointerAt(60, 15);
-  const int before = panel.entries;
-  panel.button.SetVisible(false);
-  test::HandleMessagesFor(200);
-  EXPECT_EQ(panel.entries, before + 1);
-  PointerTo(5, 5);
-}
 
 // Sized to its text in the form's font, one line. With Windows' Tahoma the first text is 173 by
 // 13 pixels; Wine's own Tahoma has other widths (193 for it), so only the height and the size
@@ -221,58 +125,6 @@ TEST(PanelWine, EnterClicksTheDefaultButtonOnlyWhileItIsShown) {
   press(frame, VK_ESCAPE);
   EXPECT_EQ(clicks + otherClicks, 2);
   EXPECT_EQ(otherClicks, 0);
-}
-
-// The system's move loop, driven by the mouse from another thread (the main thread is inside
-// the loop until the button is released); edges that end within 5 pixels of the work area's
-// snap onto it.
-TEST(PanelWine, DragFollowsThePointerAndSnapsToTheWorkArea) {
-  test::UseApplication();
-  PointerTo(5, 5);
-  Panel panel;
-  panel.form.SetMagneticSize(5);
-  const TRect area = WorkArea();
-  int drags = 0;
-  panel.form.OnMouseDown = [&](TObject*, TMouseButton, int, int) {
-    ++drags;
-    panel.form.BeginWindowDrag();
-  };
-
-  struct Case {
-    int dx, dy;  // where the window's right and bottom edge end, from the work area's
-    bool snaps;
-  };
-  for (const Case c : {Case{-3, -4, true}, Case{-12, -20, false}}) {
-    SCOPED_TRACE(c.dx);
-    panel.form.SetLeft(400);
-    panel.form.SetTop(300);
-    panel.PointerAt(185, 60);
-    const POINT grip = panel.At(185, 60);
-    const int targetLeft = area.Right + c.dx - panel.form.Width();
-    const int targetTop = area.Bottom + c.dy - panel.form.Height();
-    std::thread hand([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      for (int step = 1; step <= 10; ++step) {
-        SendMouse(MOUSEEVENTF_MOVE, grip.x + (targetLeft - 400) * step / 10,
-                  grip.y + (targetTop - 300) * step / 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      }
-      SendMouse(MOUSEEVENTF_LEFTUP);
-    });
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    test::HandleMessagesUntil([&] { return false; }, 900);
-    hand.join();
-    test::HandleMessagesFor(200);
-    if (c.snaps) {
-      EXPECT_EQ(panel.form.Left() + panel.form.Width(), area.Right);
-      EXPECT_EQ(panel.form.Top() + panel.form.Height(), area.Bottom);
-    } else {
-      EXPECT_EQ(panel.form.Left(), targetLeft);
-      EXPECT_EQ(panel.form.Top(), targetTop);
-    }
-  }
-  EXPECT_EQ(drags, 2);
-  PointerTo(5, 5);
 }
 
 HWND FindDialog(const wchar_t* title) {

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "DesktopTestSupport.h"
 #include "TarveloMain.h"
 #include "TestSupport.h"
-#include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
 #include "desktop/SaveDialog.h"
 #include "desktop/Timer.h"
@@ -29,7 +29,7 @@ QWidget* Client(const TForm& form) {
 }
 
 TEST(PanelQt, GermanCaptionsFitTheButtonsInTheFormFont) {
-  test::UseWindowApplication();
+  test::UseApplication();
   TMainForm form;
   const QList<QPushButton*> buttons = Client(form)->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 4);
@@ -46,7 +46,7 @@ TEST(PanelQt, GermanCaptionsFitTheButtonsInTheFormFont) {
 }
 
 TEST(PanelQt, GaugeFillsTheClientAreaAndTheLabelIsDrawnOnTheSurface) {
-  test::UseWindowApplication();
+  test::UseApplication();
   TMainForm form;
   form.Show();
   QWidget* client = Client(form);
@@ -73,7 +73,7 @@ TEST(PanelQt, GaugeFillsTheClientAreaAndTheLabelIsDrawnOnTheSurface) {
 class SaveDialogQt : public testing::Test {
  protected:
   void SetUp() override {
-    test::UseWindowApplication();
+    test::UseApplication();
     form_ = std::make_unique<TForm>();
     form_->Show();
     dialog_ = std::make_unique<TSaveDialog>(form_.get());

@@ -6,17 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "DesktopTestSupport.h"
 #include "PrivateDisplay.h"
 #include "TarveloMain.h"
 #include "TestSupport.h"
 #include "UserInput.h"
-#include "WindowTestSupport.h"
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "desktop/Application.h"
@@ -40,21 +38,12 @@ bool IsTestDesktop() {
          WorkAreaHeight() == test::kWorkAreaHeight;
 }
 
-void SetEnv(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
-
 class Panel : public testing::Test {
  protected:
   void SetUp() override {
-    test::UseWindowApplication();
+    test::UseApplication();
     // Away from where the panel comes: the display may be shared with earlier tests.
     test::MovePointerTo(10, 10);
-    SetEnv("TARVELO_OPEN_LOG", openLog_.string());
     form_ = std::make_unique<TMainForm>();
     // What the start-up does before the conversion run: the first size, parked below the screen.
     form_->SetClientHeight(30);
@@ -65,10 +54,7 @@ class Panel : public testing::Test {
     form_->Show();
   }
 
-  void TearDown() override {
-    SetEnv("TARVELO_OPEN_LOG", "");
-    form_.reset();
-  }
+  void TearDown() override { form_.reset(); }
 
   TMainForm& form() { return *form_; }
 
@@ -90,12 +76,7 @@ class Panel : public testing::Test {
     test::HandleMessagesFor(100);
   }
 
-  std::vector<std::string> Opened() const {
-    std::vector<std::string> lines;
-    std::ifstream in(openLog_, std::ios::binary);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Opened() const { return opened_.Lines(); }
 
   // Records the label's text after each tick of timer, running its handler first.
   void RecordTicks(TTimer& timer, const std::function<void()>& afterTick) {
@@ -107,7 +88,7 @@ class Panel : public testing::Test {
   }
 
   test::TempDir temp_;
-  std::filesystem::path openLog_ = temp_.path() / "opened.log";
+  test::EnvLog opened_{"TARVELO_OPEN_LOG"};  // what the buttons handed to the desktop
   std::unique_ptr<TMainForm> form_;
 };
 
@@ -483,15 +464,15 @@ TEST_F(Panel, ButtonsOpenThePdfOrItsFolderAndEnd) {
       {&TMainForm::CloseButton, {}},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(openLog_);
-    test::UseWindowApplication();
+    opened_.Clear();
+    test::UseApplication();
     form().SaveDialog.FileName = pdf;
     (form().*c.button).Click();
     EXPECT_EQ(Opened(), c.opened);
     EXPECT_TRUE(Application().Terminated());
   }
 #ifdef _WIN32
-  std::filesystem::remove(openLog_);
+  opened_.Clear();
   form().SaveDialog.FileName = u"C:\\Bericht.pdf";
   form().OpenPDFPathButton.Click();
   EXPECT_EQ(Opened(), std::vector<std::string>{"C:\\"});

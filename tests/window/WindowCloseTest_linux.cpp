@@ -2,8 +2,8 @@
 // manager sends WM_DELETE_WINDOW, which we send here as it would.
 #include <gtest/gtest.h>
 
+#include "DesktopTestSupport.h"
 #include "PrivateDisplay.h"
-#include "WindowTestSupport.h"
 #include "XClient_linux.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
@@ -18,7 +18,7 @@ void SendCloseRequest(const TForm& form) {
 }
 
 TEST(FormClose, CloseRequestOnTheMainWindowEndsTheProgram) {
-  test::UseWindowApplication();
+  test::UseApplication();
   TForm* main = Application().CreateForm<TForm>();
   main->SetCaption(u"Hauptfenster");
   main->SetClientHeight(30);

@@ -1,6 +1,10 @@
 # The window tests talk to their private X server directly (close requests, pointer, pictures).
+# Each runs on an X server of its own with the tests' desktop: the launcher's private Xvfb, also
+# when the shell has a display, since real input must not reach a user's screen; Qt on X11.
 if(TARVELO_PLATFORM STREQUAL "linux")
   target_link_libraries(${target} PRIVATE X11)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+                        "env;-u;DISPLAY;QT_QPA_PLATFORM=xcb;${tarvelo_test_launcher}")
 endif()
 
 # The converter's panel shown in one state, for scripts/window-pictures.sh.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include "Win32Box.h"
@@ -17,8 +18,6 @@
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
-#include "desktop/Button.h"
-#include "desktop/Screen.h"
 #include "desktop/Timer.h"
 
 namespace tarvelo::test {
@@ -39,7 +38,7 @@ bool HandleMessagesUntil(const std::function<bool()>& cond, int timeoutMs) {
     Application().ProcessMessages();
     if (cond()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -64,29 +63,35 @@ bool RunWithWatchdog(int timeoutMs) {
 
 namespace {
 
-void SetBoxLog(const std::string& path) {
+void SetEnv(const std::string& name, const std::string& value) {
 #ifdef _WIN32
-  _putenv_s("TARVELO_BOX_LOG", path.c_str());
+  _putenv_s(name.c_str(), value.c_str());
 #else
-  setenv("TARVELO_BOX_LOG", path.c_str(), 1);
+  setenv(name.c_str(), value.c_str(), 1);
 #endif
 }
 
 }  // namespace
 
-BoxLog::BoxLog() : file_(dir_.path() / "boxes.log") {
-  SetBoxLog(file_.string());
+EnvLog::EnvLog(std::string variable)
+    : variable_(std::move(variable)), file_(dir_.path() / "test.log") {
+  SetEnv(variable_, file_.string());
 }
 
-BoxLog::~BoxLog() {
-  SetBoxLog("");
+EnvLog::~EnvLog() {
+  SetEnv(variable_, "");
 }
 
-std::vector<std::string> BoxLog::Lines() const {
+std::vector<std::string> EnvLog::Lines() const {
   std::vector<std::string> lines;
   std::ifstream in(file_, std::ios::binary);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+void EnvLog::Clear() {
+  std::error_code ec;
+  std::filesystem::remove(file_, ec);
 }
 
 bool CloseOpenBox() {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "DesktopTestSupport.h"
 #include "UserInput.h"
-#include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
 #include "desktop/qt/QtDesktop_p.h"
 

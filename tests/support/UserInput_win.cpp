@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "DesktopTestSupport.h"
 #include "UserInput.h"
-#include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
 #include "desktop/win32/Win32Desktop_p.h"
 
@@ -27,6 +27,13 @@ DWORD Flag(Pointer button, bool down) {
   return 0;
 }
 
+void SendButton(Pointer button, bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = Flag(button, down);
+  Send(input);
+}
+
 }  // namespace
 
 void MovePointerTo(int screenX, int screenY) {
@@ -34,17 +41,11 @@ void MovePointerTo(int screenX, int screenY) {
 }
 
 void PressPointer(Pointer button) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = Flag(button, true);
-  Send(input);
+  SendButton(button, true);
 }
 
 void ReleasePointer(Pointer button) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = Flag(button, false);
-  Send(input);
+  SendButton(button, false);
 }
 
 void DragPointer(Pointer button, const std::vector<std::pair<int, int>>& path) {

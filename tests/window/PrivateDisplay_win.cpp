@@ -1,9 +1,0 @@
-#include "PrivateDisplay.h"
-
-namespace tarvelo::test {
-
-std::string PrivateDisplayName() {
-  return {};
-}
-
-}  // namespace tarvelo::test
