@@ -40,10 +40,9 @@ trap cleanup EXIT
 # The installation: the converter, res/global.ini, Ghostscript as the package links it.
 inst="$work/install"
 ns=bench
-mkdir -p "$inst/res" "$inst/gs/gs8.70/bin" "$work/common" "$work/config/tarvelo/$ns" \
-  "$work/home" "$work/out"
+make_installation "$inst" "$ns"
+mkdir -p "$work/common" "$work/config/tarvelo/$ns" "$work/home" "$work/out"
 cp "$build/bin/tarvelo" "$inst/"
-printf '[settings]\r\nnamespace=%s\r\n' "$ns" >"$inst/res/global.ini"
 # Ghostscript as the package links it, behind a wrapper that notes when it starts and with which
 # arguments (NUL-separated), then becomes Ghostscript.
 cat >"$inst/gs/gs8.70/bin/gswin32c.exe" <<EOF_GS

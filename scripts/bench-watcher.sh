@@ -11,6 +11,8 @@
 #   TARVELO_WIN_BUILD: the Windows build folder to use (default build/bench-win)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+lib_name=bench-watcher
+source scripts/lib.sh
 mode=${1:-}
 
 # The watcher runs on an X display, as it does for real.
@@ -52,11 +54,11 @@ if [ "$mode" != "--windows-only" ]; then
   driver=$(find "$build" -name tarvelo_bench_watcher -type f -perm -u+x | head -n 1)
 
   install="$work/install"
-  mkdir -p "$install/res" "$work/common" "$work/config" "$work/home" "$work/run"
+  make_installation "$install" bench
+  mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
   chmod 700 "$work/run"
   cp "$build/bin/tarvelohelper" "$install/"
   cp "$recorder" "$install/tarvelo"
-  printf '[settings]\r\nnamespace=bench\r\n' >"$install/res/global.ini"
 
   # Private folders: no real spool folder is touched, and no running watcher holds the guard.
   TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
@@ -158,9 +160,8 @@ export WINEPREFIX="$PWD/$winbuild/wineprefix"
 "$winbuild/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true  # creates the prefix once
 
 wininstall="$work/wininstall"
-mkdir -p "$wininstall/res"
+make_installation "$wininstall" "bench-$$"
 cp "$winbuild/bin/tarvelohelper.exe" "$wininstall/"
-printf '[settings]\r\nnamespace=bench-%s\r\n' "$$" >"$wininstall/res/global.ini"
 "$winbuild/wine-run.sh" "$wininstall/tarvelohelper.exe" >/dev/null 2>&1 &
 wine_starter=$!
 

@@ -35,3 +35,11 @@ with_private_display() {
   env -u DISPLAY sh "$lib_root/cmake/private-display.sh" "$@"
 }
 
+
+# make_installation DIR NAMESPACE: the layout the programs expect below an installation folder:
+# res/global.ini naming the namespace (CR LF, as shipped) and the folder of Ghostscript's console
+# program (gs/gs8.70/bin). The caller copies the programs in.
+make_installation() {
+  mkdir -p "$1/res" "$1/gs/gs8.70/bin"
+  printf '[settings]\r\nnamespace=%s\r\n' "$2" >"$1/res/global.ini"
+}
