@@ -1,5 +1,6 @@
 #include <windows.h>
-// sddl.h needs the types of windows.h.
+// aclapi.h and sddl.h need the types of windows.h.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "core/Paths.h"
@@ -43,6 +44,53 @@ std::wstring ProcessUserSid() {
   return static_cast<const wchar_t*>(text.p);
 }
 
+// The SID of the owner of path, in its text form.
+std::wstring OwnerSid(const std::u16string& path) {
+  PSID owner = nullptr;
+  LocalMemory descriptor;
+  if (GetNamedSecurityInfoW(win::Wide(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                            &owner, nullptr, nullptr, nullptr,
+                            reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p)) !=
+          ERROR_SUCCESS ||
+      !owner) {
+    return {};
+  }
+  LocalMemory text;
+  if (!ConvertSidToStringSidW(owner, reinterpret_cast<wchar_t**>(&text.p))) return {};
+  return static_cast<const wchar_t*>(text.p);
+}
+
+// Whether this process may create a folder in dir, as the folder's DACL grants it.
+bool MayAddFolderIn(const std::u16string& dir) {
+  const std::wstring wide = win::Wide(dir);
+  const SECURITY_INFORMATION what =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityW(wide.c_str(), what, nullptr, 0, &size);
+  if (size == 0) return true;  // unknown: try, and report a failure as before
+  std::string descriptor(size, '\0');
+  if (!GetFileSecurityW(wide.c_str(), what, descriptor.data(), size, &size)) return true;
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw)) return true;
+  const win::UniqueHandle token(raw);
+  HANDLE rawImpersonation = nullptr;
+  if (!DuplicateToken(token.Get(), SecurityImpersonation, &rawImpersonation)) return true;
+  const win::UniqueHandle impersonation(rawImpersonation);
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                          FILE_ALL_ACCESS};
+  DWORD desired = FILE_ADD_SUBDIRECTORY;
+  MapGenericMask(&desired, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesSize = sizeof(privileges);
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  if (!AccessCheck(descriptor.data(), impersonation.Get(), desired, &mapping, &privileges,
+                   &privilegesSize, &granted, &allowed)) {
+    return true;
+  }
+  return allowed != FALSE;
+}
+
 }  // namespace
 
 bool DirectoryExists(const std::u16string& path) {
@@ -67,8 +115,8 @@ bool ForceDirectories(const std::u16string& path) {
 bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   const std::u16string dir = WithoutTrailingDelims(spoolDir);
   if (dir.empty()) return false;
-  // How an existing folder is kept is its owner's choice.
-  if (DirectoryExists(dir)) return true;
+  // How an existing folder of the user's is kept is the user's choice.
+  if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir);
   // The shared levels keep what they inherit, so that every user can add a folder of their own.
   ForceParents(dir);
 
@@ -85,7 +133,28 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   }
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.p, FALSE};
   CreateDirectoryW(win::Wide(dir).c_str(), &attributes);
-  return DirectoryExists(dir);
+  return IsOwnSpoolFolder(dir);
+}
+
+bool IsOwnSpoolFolder(const std::u16string& path) {
+  const std::u16string dir = WithoutTrailingDelims(path);
+  const DWORD attr = GetFileAttributesW(win::Wide(dir).c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  const std::wstring owner = OwnerSid(dir);
+  return !owner.empty() && owner == ProcessUserSid();
+}
+
+bool MayMakeSpoolFolder(const std::u16string& path) {
+  std::u16string level = WithoutTrailingDelims(path);
+  do {
+    const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(level));
+    if (parent.size() >= level.size()) return true;  // the drive: nothing above to ask
+    level = parent;
+  } while (!DirectoryExists(level));
+  return MayAddFolderIn(level);
 }
 
 bool RenameFile(const std::u16string& from, const std::u16string& to) {
