@@ -87,7 +87,7 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   if (ready) {
     ArmSpoolWatch();
   } else {
-    AwaitSpoolFolder();
+    AwaitSpoolFolder(true);
   }
   ShutdownChangeNotify.SetDirectory(ComposeShutdownDir(installDir));
   ShutdownChangeNotify.SetActive(true);
@@ -121,20 +121,32 @@ void TMainForm::LevelChangeNotifyDirectoryLost(TObject* /*Sender*/) {
 void TMainForm::ArmSpoolWatch() {
   SpoolvaneChangeNotify.SetDirectory(spoolDir_);
   SpoolvaneChangeNotify.SetActive(true);
+  // A folder moved away (or replaced) shows in the level above it; on Windows the spool watch
+  // would follow the moved folder without a word.
+  try {
+    WatchLevel();
+  } catch (const Exception&) {
+    // The spool watch still reports its folder's loss where the system tells it.
+  }
   PickUpWaitingJobs(spoolDir_);
 }
 
-// Until the spool folder is there (and ours), the nearest existing level above it is watched for
-// folders coming and going.
-void TMainForm::AwaitSpoolFolder() {
+// Folders coming and going in the nearest existing level above the spool folder.
+void TMainForm::WatchLevel() {
   LevelChangeNotify.SetDirectory(NearestExistingLevel(spoolDir_));
   LevelChangeNotify.SetActive(true);
-  // Made while the level watch was not yet armed.
-  if (IsOwnSpoolFolder(spoolDir_)) WatchSpoolFolderAgain();
 }
 
-// The spool folder went, or something changed above it: made again as at start (or found made),
-// then watched; otherwise awaited. A folder that is not the user's own is never watched.
+// Until the spool folder is there (and ours), the level above it is watched.
+void TMainForm::AwaitSpoolFolder(bool lookAgain) {
+  WatchLevel();
+  // Made while the level watch was not yet armed.
+  if (lookAgain && IsOwnSpoolFolder(spoolDir_)) WatchSpoolFolderAgain();
+}
+
+// The spool folder went, or folders changed above it (rarely: a user's first job, or ours): made
+// again as at start (or found made) and watched afresh, with a look for waiting jobs; otherwise
+// awaited. A folder that is not the user's own is never watched.
 void TMainForm::WatchSpoolFolderAgain() {
   SpoolvaneChangeNotify.SetActive(false);
   LevelChangeNotify.SetActive(false);
@@ -143,10 +155,13 @@ void TMainForm::WatchSpoolFolderAgain() {
       ArmSpoolWatch();
       return;
     } catch (const Exception&) {
-      // Gone again before the watch was armed: wait for it once more.
+      // Gone again before the watch was armed, or refused: the next change above tries again.
+      SpoolvaneChangeNotify.SetActive(false);
+      AwaitSpoolFolder(false);
+      return;
     }
   }
-  AwaitSpoolFolder();
+  AwaitSpoolFolder(true);
 }
 
 }  // namespace tarvelo::watcher

@@ -15,7 +15,7 @@ class TMainForm : public TForm {
 
   TChangeNotify SpoolvaneChangeNotify;
   TChangeNotify ShutdownChangeNotify;
-  // Folders in the nearest existing level above the spool folder, while that folder is missing.
+  // Folders in the level above the spool folder (while that is missing: the nearest existing one).
   TChangeNotify LevelChangeNotify;
 
   void FormCreate(TObject* Sender);
@@ -32,7 +32,8 @@ class TMainForm : public TForm {
   std::u16string spoolDir_;
 
   void ArmSpoolWatch();
-  void AwaitSpoolFolder();
+  void WatchLevel();
+  void AwaitSpoolFolder(bool lookAgain);
   void WatchSpoolFolderAgain();
 };
 

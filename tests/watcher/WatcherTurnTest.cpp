@@ -156,7 +156,8 @@ TEST_F(ConverterTurn, SixtyJobsAtOnceGetOneDialogAfterTheOther) {
 
   const int jobs = 60;
   for (int i = 0; i < jobs; ++i) {
-    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    std::string n = std::to_string(i);
+    if (n.size() < 2) n.insert(n.begin(), '0');
     WriteSpoolFile(inst_, std::string(kPrefix) + "Job" + n + ".ps", TextJob("Job " + n));
   }
   const auto started = Clock::now();
