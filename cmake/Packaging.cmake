@@ -1,10 +1,12 @@
-# The Linux installation and its Debian package: the programs with res/global.ini and the
-# Ghostscript link under one installation folder, the CUPS backend, the watcher's autostart entry,
-# and the scripts that make and remove the print queue.
+# The Linux installation and its Debian package: the programs with res/global.ini, the Ghostscript
+# link and the scripts' helper tarvelo-setup under one installation folder, the CUPS backend, the
+# watcher's autostart entry, and the scripts that make and remove the print queue.
 set(TARVELO_INSTALL_DIR "/opt/tarvelo" CACHE STRING "Installation folder of the Linux package")
 string(REGEX REPLACE "^/" "" install_rel "${TARVELO_INSTALL_DIR}")
 
 install(TARGETS tarvelo tarvelohelper RUNTIME DESTINATION "${install_rel}")
+# The package scripts' helper (namespace, spool levels); it does nothing a user could misuse.
+install(TARGETS tarvelo_setup RUNTIME DESTINATION "${install_rel}")
 install(FILES "${PROJECT_SOURCE_DIR}/res/global.ini" DESTINATION "${install_rel}/res")
 install(FILES "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin/gswin32c.exe"
         DESTINATION "${install_rel}/gs/gs8.70/bin")

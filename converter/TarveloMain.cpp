@@ -26,6 +26,8 @@ TMainForm* MainForm = nullptr;
 namespace {
 const char16_t kNamespaceFailure[] =
     u"spoolvane.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
+// A namespace that cannot name one folder level would lead the paths out of the spool tree.
+const char16_t kNamespaceInvalid[] = u"spoolvane.exe: Der Namespace in %s ist ungültig.";
 
 bool Listed(const TStringList& list, const std::u16string& path) {
   for (const TListEntry& entry : list) {
@@ -138,8 +140,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   ShutdownChangeNotify.SetActive(true);
 
   const std::u16string ns = ReadNamespace(installDir);
-  if (ns.empty()) {
-    ShowMessage(kNamespaceFailure);
+  if (!IsUsableNamespace(ns)) {
+    ShowMessage(ns.empty() ? std::u16string(kNamespaceFailure)
+                           : FormatS(kNamespaceInvalid, GlobalIniPath(installDir)));
     Application().Terminate();
     OnActivate = nullptr;  // no conversion run may start
     return;

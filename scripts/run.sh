@@ -7,6 +7,7 @@
 #   for printing from any application.
 # - Without a display it runs a private Xvfb with a window manager, answers the dialog itself,
 #   prints the path of the PDF and of a screenshot of the panel, and ends its watcher.
+# `bash scripts/run.sh windows` does the same for the Windows build under Wine (scripts/run-windows.sh).
 # The invoking user is SUDO_USER when run through sudo, else root: root's jobs are root's and go
 # to root's own spool folder, so no account needs to be made up.
 # Exit codes: 0 PDF made (or, with a display, document printed); 2 the job was claimed by a
@@ -22,6 +23,12 @@ die() {
 
 # Exit code 2 has its own meaning here; any other failure is 1.
 trap 'exit 1' ERR
+
+# ---- Windows: the same job under Wine (bash scripts/run.sh windows) ----
+if [ "${1:-}" = windows ]; then
+  exec bash scripts/run-windows.sh
+fi
+
 [ "$(id -u)" -eq 0 ] || die "run as root (for example: sudo bash scripts/run.sh)"
 bash scripts/setup.sh
 cmake --preset linux-release >/dev/null
@@ -43,7 +50,8 @@ apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=300 "$PWD/$deb" ||
 lpstat -v tarvelo >/dev/null 2>&1 || die "the package made no queue tarvelo"
 
 install_dir=/opt/tarvelo
-ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
+ns=$("$install_dir/tarvelo-setup" namespace "$install_dir") ||
+  die "the installation has no usable namespace"
 who=root
 if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then who=$SUDO_USER; fi
 home=$(getent passwd "$who" | cut -d: -f6)
@@ -64,8 +72,9 @@ run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
 chmod 755 "$run"
 say "Files of this run: $run"
 title="tarvelo Beispiel"
-printf '%%!PS\n/Helvetica findfont 24 scalefont setfont 72 720 moveto (%s) show showpage\n' \
-  "Beispieldokument, gedruckt auf die Warteschlange tarvelo" >"$run/Beispiel.ps"
+# Two lines of 24 points fit the page's width (A4 and Letter).
+printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n72 720 moveto (%s) show\n72 690 moveto (%s) show\nshowpage\n' \
+  "Beispieldokument, gedruckt auf" "die Warteschlange tarvelo" >"$run/Beispiel.ps"
 gs -q -sDEVICE=pdfwrite -o "$run/Beispiel.pdf" "$run/Beispiel.ps"
 chmod 644 "$run/Beispiel.pdf"
 base_env=(PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$home" USER="$who" LOGNAME="$who")
@@ -145,8 +154,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 if [ -z "$dialog" ]; then
-  say "the converter claimed the job but showed no save dialog (it does not run the conversion" \
-    "yet); the job stays as $claimed"
+  say "the converter claimed the job but showed no save dialog; the job stays as $claimed"
   exit 2
 fi
 env "${x_env[@]}" xdotool windowfocus --sync "$dialog" key Return

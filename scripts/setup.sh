@@ -13,6 +13,7 @@ packages=(
   ghostscript poppler-utils
   cups cups-client cups-bsd cups-filters
   dpkg-dev file
+  nsis
 )
 
 missing=()

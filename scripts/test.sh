@@ -2,60 +2,91 @@
 # Sets up, builds both presets (Linux and Windows) and runs every test of both builds: the
 # GoogleTest suites through CTest (the Windows ones under Wine) and the end-to-end scripts. Each
 # test brings its own X server (cmake/private-display.sh), so the two builds' suites run side by
-# side, each in its own log.
+# side, each in its own log, with JUnit results beside it (build/ctest-<preset>.{log,xml}).
+# A suite counts as passed only when ctest says so by its exit status. At the end: where the time
+# went (packages, each build, each suite) and "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh || exit 1
+lib_name=test
+source scripts/lib.sh
 
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+timed "packages" bash scripts/setup.sh || exit 1
+
 passed=0
 failed=0
 status=()
+mkdir -p build
 
 build_preset() {
   if ! cmake --preset "$1" >/dev/null || ! cmake --build --preset "$1" -j2; then
     echo "== $1: BUILD FAILED"
-    status+=("$1: build failed")
-    failed=$((failed + 1))
     return 1
   fi
 }
 
+# The counts come from the JUnit file; the verdict from ctest's exit status.
 count_preset() {
-  local preset=$1 log="build/ctest-$1.log"
+  local preset=$1 rc=$2 log="build/ctest-$preset.log" xml="$PWD/build/ctest-$preset.xml"
+  local total=0 bad=0
   echo "== $preset tests"
   cat "$log"
-  local line total bad
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -z "$line" ]; then
-    status+=("$preset: no test result")
-    failed=$((failed + 1))
-    return
+  if [ -f "$xml" ]; then
+    total=$(grep -o -m1 '<testsuite [^>]*' "$xml" | sed -nE 's/.* tests="([0-9]+)".*/\1/p')
+    bad=$(grep -c '<failure' "$xml")
   fi
-  bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-  total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=${total:-0}
+  if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then bad=1; fi # a ctest that failed without a test failing
   passed=$((passed + total - bad))
   failed=$((failed + bad))
-  status+=("$preset: $((total - bad)) of $total passed")
+  if [ "$rc" -eq 0 ]; then
+    status+=("$preset: $total of $total passed")
+  else
+    status+=("$preset: FAILED (ctest exit $rc; $((total - bad)) of $total passed)")
+  fi
 }
 
-mkdir -p build
 presets=()
 for preset in linux windows; do
-  build_preset "$preset" && presets+=("$preset")
+  if timed "build $preset" build_preset "$preset"; then
+    presets+=("$preset")
+  else
+    status+=("$preset: build failed")
+    failed=$((failed + 1))
+  fi
 done
+
 # No DISPLAY: every test starts a private X server of its own, whatever else runs beside it.
+run_suites() {
+  local preset=$1 start rc
+  start=$(now)
+  env -u DISPLAY ctest --preset "$preset" --output-junit "$PWD/build/ctest-$preset.xml" \
+    >"build/ctest-$preset.log" 2>&1
+  rc=$?
+  echo "$rc $(secs "$start" "$(now)")" >"build/ctest-$preset.rc"
+}
+start=$(now)
 pids=()
 for preset in "${presets[@]}"; do
-  env -u DISPLAY ctest --preset "$preset" >"build/ctest-$preset.log" 2>&1 &
+  rm -f "build/ctest-$preset.xml" "build/ctest-$preset.rc"
+  run_suites "$preset" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
-for preset in "${presets[@]}"; do count_preset "$preset"; done
+lib_times+=("$(printf '%-34s %7ss' "tests of both presets, side by side" "$(secs "$start" "$(now)")")")
+for preset in "${presets[@]}"; do
+  read -r rc took <"build/ctest-$preset.rc" 2>/dev/null || { rc=1 took=?; }
+  count_preset "$preset" "$rc"
+  lib_times+=("$(printf '%-34s %7ss' "  $preset suites" "$took")")
+  # ctest's own summary per suite (each suite's tests carry its name as their label).
+  while read -r label took_s; do
+    lib_times+=("$(printf '%-34s %7ss' "    $label" "$took_s")")
+  done < <(sed -n '/^Label Time Summary:/,/^Total Test time/p' "build/ctest-$preset.log" |
+    sed -nE 's/^ *([A-Za-z0-9_]+) += *([0-9.]+) sec.*/\1 \2/p')
+done
 
 for s in tests/e2e/*.sh; do
   [ -e "$s" ] || continue
-  if "${xvfb[@]}" bash "$s"; then
+  if timed "e2e $(basename "$s")" xvfb-run -a -s "-screen 0 1920x1080x24" bash "$s"; then
     passed=$((passed + 1))
     status+=("$(basename "$s"): passed")
   else
@@ -64,6 +95,8 @@ for s in tests/e2e/*.sh; do
   fi
 done
 
+echo
+print_times
 echo
 echo "== Summary"
 printf '   %s\n' "${status[@]}"

@@ -23,22 +23,15 @@ case $platform in
 esac
 [ -x "$program" ] || [ -f "$program" ] || { echo "build $platform first: $program" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+# Always a private X server (cmake/private-display.sh): its work area is known, and the pictures
+# show nothing of the shell's own desktop.
+if [ -z "${TARVELO_PICTURES_ON_PRIVATE_DISPLAY:-}" ]; then
+  TARVELO_PICTURES_ON_PRIVATE_DISPLAY=1 exec env -u DISPLAY \
+    sh "$root/cmake/private-display.sh" sh "$0" "$platform" "$out"
+fi
 
-# -noreset keeps the root window's properties when the last client goes.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-DISPLAY=:$(head -n1 "$work/display")
-export DISPLAY
-xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WORKAREA
-xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1920, 1040"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
 
 if [ "$platform" = windows ]; then
   export WINEPREFIX="$root/build/windows/wineprefix-pictures"

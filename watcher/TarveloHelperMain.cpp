@@ -65,10 +65,12 @@ TMainForm::TMainForm() {
 void TMainForm::FormCreate(TObject* /*Sender*/) {
   const std::u16string installDir = GetInstallDir();
   const std::u16string ns = ReadNamespace(installDir);
-  if (ns.empty()) {
-    ShowMessage(
-        u"tarvelohelper.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler "
-        u"aufgetreten.");
+  if (!IsUsableNamespace(ns)) {
+    // One that cannot name one folder level would lead the paths out of the spool tree.
+    ShowMessage(ns.empty() ? std::u16string(u"tarvelohelper.exe: Beim Einlesen der Datei "
+                                            u"\"res\\global.ini\" ist ein Fehler aufgetreten.")
+                           : FormatS(u"tarvelohelper.exe: Der Namespace in %s ist ungültig.",
+                                     GlobalIniPath(installDir)));
     Application().Terminate();
     return;
   }

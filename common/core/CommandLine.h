@@ -7,8 +7,10 @@
 namespace tarvelo {
 
 // One element of a command line: Prefix followed by Value. On Windows a Quoted element is
-// written as Prefix "Value" (e.g. -sOutputFile="C:\a b.pdf"); on Linux every element is one
-// argument, Prefix + Value, whatever characters it holds.
+// written as Prefix "Value" (e.g. -sOutputFile="C:\a b.pdf"), any other element bare unless it is
+// empty or holds blanks or quotes; either way the C runtime of the started program gets back
+// exactly Prefix + Value. On Linux every element is one argument, Prefix + Value, whatever
+// characters it holds.
 struct TCommandArg {
   std::u16string Value;
   bool Quoted = false;
@@ -17,7 +19,8 @@ struct TCommandArg {
 // Element 0 is the program.
 using TCommandLine = std::vector<TCommandArg>;
 
-// The Windows command-line text: elements joined by one blank.
+// The Windows command-line text: elements joined by one blank, quoted by the C runtime's rules
+// (backslashes before a quote, also before the closing one, doubled; inner quotes escaped).
 std::u16string JoinCommandLine(const TCommandLine& cmd);
 
 inline constexpr uint16_t SW_HIDE_MODE = 0;

@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "core/Win32Support_p.h"
 #include "system/FileSystem.h"
+#include "system/PrivateFolder_p.h"
 
 namespace tarvelo {
 
@@ -38,26 +39,7 @@ std::wstring ProcessUserSid() {
   if (size == 0) return {};
   std::string buffer(size, '\0');
   if (!GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
-  LocalMemory text;
-  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
-  if (!ConvertSidToStringSidW(user->User.Sid, reinterpret_cast<wchar_t**>(&text.p))) return {};
-  return static_cast<const wchar_t*>(text.p);
-}
-
-// The SID of the owner of path, in its text form.
-std::wstring OwnerSid(const std::u16string& path) {
-  PSID owner = nullptr;
-  LocalMemory descriptor;
-  if (GetNamedSecurityInfoW(win::Wide(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                            &owner, nullptr, nullptr, nullptr,
-                            reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p)) !=
-          ERROR_SUCCESS ||
-      !owner) {
-    return {};
-  }
-  LocalMemory text;
-  if (!ConvertSidToStringSidW(owner, reinterpret_cast<wchar_t**>(&text.p))) return {};
-  return static_cast<const wchar_t*>(text.p);
+  return win::SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 // Whether this process may create a folder in dir, as the folder's DACL grants it.
@@ -120,31 +102,19 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   // The shared levels keep what they inherit, so that every user can add a folder of their own.
   ForceParents(dir);
 
-  // Print jobs are the user's documents: the user's folder lets in the user, SYSTEM (the print
-  // spooler writes there) and the administrators, each with full control passed on to the files
-  // and folders inside, and inherits nothing from the shared levels above (P).
   const std::wstring user = ProcessUserSid();
   if (user.empty()) return false;
-  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + user + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-  LocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                            &descriptor.p, nullptr)) {
-    return false;
-  }
-  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.p, FALSE};
-  CreateDirectoryW(win::Wide(dir).c_str(), &attributes);
+  // Owned by the user even where new objects would belong to a group (the printing component
+  // uses only a folder the user owns).
+  win::CreatePrivateFolder(dir, user, true);
   return IsOwnSpoolFolder(dir);
 }
 
 bool IsOwnSpoolFolder(const std::u16string& path) {
-  const std::u16string dir = WithoutTrailingDelims(path);
-  const DWORD attr = GetFileAttributesW(win::Wide(dir).c_str());
-  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) ||
-      (attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return false;
-  }
-  const std::wstring owner = OwnerSid(dir);
-  return !owner.empty() && owner == ProcessUserSid();
+  const std::wstring user = ProcessUserSid();
+  LocalMemory sid;
+  if (user.empty() || !ConvertStringSidToSidW(user.c_str(), &sid.p)) return false;
+  return win::IsRealFolderOwnedBy(WithoutTrailingDelims(path), sid.p);
 }
 
 bool MayMakeSpoolFolder(const std::u16string& path) {
@@ -156,6 +126,58 @@ bool MayMakeSpoolFolder(const std::u16string& path) {
   } while (!DirectoryExists(level));
   return MayAddFolderIn(level);
 }
+
+namespace win {
+
+std::wstring SidText(PSID sid) {
+  LocalMemory text;
+  if (!ConvertSidToStringSidW(sid, reinterpret_cast<wchar_t**>(&text.p))) return {};
+  return static_cast<const wchar_t*>(text.p);
+}
+
+bool CreatePrivateFolder(const std::u16string& dir, const std::wstring& userSid, bool withOwner) {
+  if (userSid.empty()) {
+    SetLastError(ERROR_INVALID_SID);
+    return false;
+  }
+  // Print jobs are the user's documents: the user's folder lets in the user, SYSTEM (the print
+  // spooler writes there) and the administrators, each with full control passed on to the files
+  // and folders inside, and inherits nothing from the shared levels above (P).
+  const std::wstring owner = withOwner ? L"O:" + userSid : L"";
+  const std::wstring sddl =
+      owner + L"D:P(A;OICI;FA;;;" + userSid + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  LocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor.p, nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.p, FALSE};
+  return CreateDirectoryW(Wide(dir).c_str(), &attributes) != 0;
+}
+
+bool IsRealFolderOwnedBy(const std::u16string& path, PSID owner) {
+  // The entry itself, not what a junction or link points to.
+  const UniqueHandle entry(
+      CreateFileW(Wide(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!entry) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(entry.Get(), &info)) return false;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return false;
+  }
+  PSID entryOwner = nullptr;
+  LocalMemory descriptor;
+  if (GetSecurityInfo(entry.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &entryOwner, nullptr,
+                      nullptr, nullptr, &descriptor.p) != ERROR_SUCCESS) {
+    return false;
+  }
+  return entryOwner != nullptr && EqualSid(entryOwner, owner);
+}
+
+}  // namespace win
 
 bool RenameFile(const std::u16string& from, const std::u16string& to) {
   return MoveFileW(win::Wide(from).c_str(), win::Wide(to).c_str()) != 0;

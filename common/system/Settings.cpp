@@ -20,14 +20,6 @@ std::u16string ReadNamespace(const std::u16string& installDir) {
   }
 }
 
-bool IsUsableNamespace(const std::u16string& ns) {
-  if (ns.empty() || ns == u"." || ns == u".." || ToUtf8(ns).size() > 255) return false;
-  for (char16_t c : ns) {
-    if (c == u'/' || c == u'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-  }
-  return true;
-}
-
 std::u16string ComposeSpoolDir(const std::u16string& commonAppData, const std::u16string& ns,
                                const std::u16string& user) {
   return commonAppData + PathDelim + u"tarvelo" + PathDelim + ns + PathDelim + user + PathDelim;

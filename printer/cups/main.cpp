@@ -1,13 +1,20 @@
 // tarvelo's CUPS backend: writes each job of the queue into the spool folder of the user who
 // printed it, <common data>/tarvelo/<namespace>/<user>/, where that user's watcher picks it up.
-// CUPS runs it as root (mode 0700); it does the root-only steps first and writes as the user.
+// CUPS runs it as root (mode 0700). The root process makes the spool levels and the user's folder;
+// everything that runs as the user runs in a child process, which the root process ends when it
+// stalls, so that no user can hold the queue.
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,46 +25,40 @@
 #include <vector>
 
 #include "JobName.h"
+#include "SpoolTree.h"
+#include "core/Text.h"
+#include "system/Settings.h"
 
 namespace {
 
+using tarvelo::printer::FailErrno;
+using tarvelo::printer::Fd;
 using tarvelo::printer::JobFileName;
 using tarvelo::printer::JobPrefix;
+using tarvelo::printer::Refuse;
+using tarvelo::printer::SpoolFault;
 
-// Exit codes of the backend interface: a usage fault, and the one that cancels the job but leaves
-// the queue enabled for everyone else.
+// Exit codes of the backend interface: a usage fault; the job cancelled with the queue left
+// enabled for everyone else; the job kept and tried again later.
 constexpr int kBackendFailed = 1;
 constexpr int kBackendCancel = 5;
+constexpr int kBackendRetry = 6;
 
 constexpr std::string_view kUriScheme = "tarvelo:";
 // How many prefixes a job tries before it gives up on finding a free name.
 constexpr unsigned kNameAttempts = 100;
+// How long the user's side may take for one piece of the job, or for its last sync and naming,
+// before it counts as stalled.
+constexpr int kStallSeconds = 60;
 
-struct JobError {
-  std::string message;
-};
-
-[[noreturn]] void Fail(std::string message) {
-  throw JobError{std::move(message)};
+// Settings that only a test build takes from the environment; the installed backend has none.
+const char* TestSetting([[maybe_unused]] const char* name) {
+#ifdef TARVELO_BACKEND_TEST_HOOKS
+  const char* value = std::getenv(name);
+  if (value != nullptr && *value != '\0') return value;
+#endif
+  return nullptr;
 }
-
-[[noreturn]] void FailErrno(const std::string& what) {
-  Fail(what + ": " + std::strerror(errno));
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct User {
   std::string name;
@@ -72,10 +73,11 @@ int HexValue(char c) {
   return -1;
 }
 
-// The namespace is one folder level below the spool root, so it must be one plain name.
+// The namespace is one folder level below the spool root: the programs' rule decides, and it must
+// be valid UTF-8 so that the programs compose the same folder name from it.
 std::string NamespaceFromUri(std::string_view uri) {
   if (uri.substr(0, kUriScheme.size()) != kUriScheme) {
-    Fail("device URI \"" + std::string(uri) + "\" is not tarvelo:/<namespace>");
+    Refuse("device URI \"" + std::string(uri) + "\" is not tarvelo:/<namespace>");
   }
   std::string_view path = uri.substr(kUriScheme.size());
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -87,13 +89,15 @@ std::string NamespaceFromUri(std::string_view uri) {
     }
     int hi = i + 2 < path.size() ? HexValue(path[i + 1]) : -1;
     int lo = hi >= 0 ? HexValue(path[i + 2]) : -1;
-    if (lo < 0) Fail("device URI \"" + std::string(uri) + "\" has a bad %-escape");
+    if (lo < 0) Refuse("device URI \"" + std::string(uri) + "\" has a bad %-escape");
     ns += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
-  if (ns.empty() || ns == "." || ns == ".." || ns.find('/') != std::string::npos ||
-      ns.find('\0') != std::string::npos) {
-    Fail("device URI \"" + std::string(uri) + "\" names no usable namespace");
+  std::u16string wide = tarvelo::FromUtf8(ns);
+  if (!tarvelo::IsUsableNamespace(wide) || tarvelo::ToUtf8(wide) != ns) {
+    Refuse("device URI \"" + std::string(uri) +
+           "\" names no usable namespace (one folder name: no \"/\", \"\\\", control characters, "
+           "not \".\" or \"..\", at most 255 bytes of UTF-8)");
   }
   return ns;
 }
@@ -101,7 +105,7 @@ std::string NamespaceFromUri(std::string_view uri) {
 // The user's name is the last folder level, so it must be one plain, visible name.
 User LookUpUser(const std::string& name) {
   if (name.empty() || name.front() == '.' || name.find('/') != std::string::npos) {
-    Fail("user name \"" + name + "\" cannot name a spool folder");
+    Refuse("user name \"" + name + "\" cannot name a spool folder");
   }
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? size : 16384);
@@ -111,17 +115,8 @@ User LookUpUser(const std::string& name) {
   while ((rc = getpwnam_r(name.c_str(), &pw, buf.data(), buf.size(), &found)) == ERANGE) {
     buf.resize(buf.size() * 2);
   }
-  if (rc != 0 || found == nullptr) Fail("unknown user \"" + name + "\"");
+  if (rc != 0 || found == nullptr) Refuse("unknown user \"" + name + "\"");
   return User{pw.pw_name, pw.pw_uid, pw.pw_gid};
-}
-
-// A shared level above the users' folders: sticky and writable for all, like /tmp, so that every
-// user can add a folder of their own and none can remove another's.
-int OpenOrCreateLevel(int parent, const std::string& name, const std::string& path) {
-  if (mkdirat(parent, name.c_str(), 01777) != 0 && errno != EEXIST) FailErrno("mkdir " + path);
-  int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) FailErrno("open folder " + path);
-  return fd;
 }
 
 // From here on the job can reach nothing the user could not reach.
@@ -131,23 +126,18 @@ void BecomeUser(const User& user) {
   if (setresuid(user.uid, user.uid, user.uid) != 0) FailErrno("setresuid");
   uid_t r, e, s;
   if (getresuid(&r, &e, &s) != 0 || r != user.uid || e != user.uid || s != user.uid) {
-    Fail("the user ids did not change to " + user.name);
+    Refuse("the user ids did not change to " + user.name);
   }
-  if (setuid(0) == 0 || seteuid(0) == 0)
-    Fail("root could be regained after dropping to " + user.name);
+  if (setuid(0) == 0 || seteuid(0) == 0) {
+    Refuse("root could be regained after dropping to " + user.name);
+  }
 }
 
-int OpenOrCreateUserFolder(int parent, const User& user, const std::string& path) {
-  if (mkdirat(parent, user.name.c_str(), 0700) != 0 && errno != EEXIST) FailErrno("mkdir " + path);
-  int fd = openat(parent, user.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) FailErrno("open folder " + path + " (it must be a real folder)");
-  struct stat st {};
-  if (fstat(fd, &st) != 0) FailErrno("stat " + path);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != user.uid) {
-    close(fd);
-    Fail(path + " is not a folder owned by " + user.name);
-  }
-  return fd;
+ssize_t WriteSome(int fd, const char* data, size_t size) {
+  ssize_t put;
+  do put = write(fd, data, size);
+  while (put < 0 && errno == EINTR);
+  return put;
 }
 
 // A job without a byte (a filter before us failed) is no document; it never reaches the folder.
@@ -157,12 +147,11 @@ void CopyAll(int from, int to) {
     ssize_t got = read(from, buf.data(), buf.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailErrno("read the job");
-    if (got == 0 && empty) Fail("the job is empty");
+    if (got == 0 && empty) Refuse("the job is empty");
     if (got == 0) return;
     empty = false;
     for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(to, buf.data() + done, got - done);
-      if (put < 0 && errno == EINTR) continue;
+      ssize_t put = WriteSome(to, buf.data() + done, got - done);
       if (put < 0) FailErrno("write the job");
       done += put;
     }
@@ -175,6 +164,10 @@ struct JobNaming {
   std::string title;
   std::string Prefix(unsigned attempt) const { return JobPrefix(now, jobId, attempt); }
   std::string Name(unsigned attempt) const { return JobFileName(Prefix(attempt), title); }
+  // The fallback's name while the job is written: hidden, never "*.ps", one per writing process.
+  std::string Hidden(pid_t writer) const {
+    return ".tarvelo-" + std::to_string(jobId) + "-" + std::to_string(writer) + ".part";
+  }
 };
 
 // Gives the complete, still open file its ".ps" name; a name that exists gets another prefix.
@@ -186,11 +179,23 @@ std::string PublishUnderFreeName(const JobNaming& naming, Publish publish) {
     if (publish(name) == 0) return name;
     if (errno != EEXIST) FailErrno("name the job " + name);
   }
-  Fail("no free name for the job");
+  Refuse("no free name for the job");
 }
 
+bool IsUnsupported(int error) {
+  return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+void SyncFolder(int folder, const std::string& path) {
+  if (fsync(folder) != 0) FailErrno("fsync " + path);
+}
+
+// Runs as the user: the job from data into the folder, synced, under its ".ps" name.
 void WriteJob(int folder, int data, const JobNaming& naming, const std::string& path) {
-  Fd file(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  // File systems without unnamed files or without a rename that never replaces (NFS, some FUSE
+  // file systems), and the test of that way.
+  const bool plain = TestSetting("TARVELO_BACKEND_PLAIN_FS") != nullptr;
+  Fd file(plain ? -1 : openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
     CopyAll(data, file.get());
     if (fsync(file.get()) != 0) FailErrno("fsync the job");
@@ -198,58 +203,226 @@ void WriteJob(int folder, int data, const JobNaming& naming, const std::string& 
     PublishUnderFreeName(naming, [&](const std::string& name) {
       return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
     });
+    SyncFolder(folder, path);
     return;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR) FailErrno("create the job in " + path);
+  if (!plain && !IsUnsupported(errno) && errno != EISDIR) FailErrno("create the job in " + path);
 
-  // File systems without unnamed files: a hidden name that no "*.ps" search sees, renamed while
-  // still open.
-  std::string hidden = "." + naming.Prefix(0) + ".part";
+  // A hidden name that no "*.ps" search sees, named while still open.
+  std::string hidden = naming.Hidden(getpid());
   Fd part(
       openat(folder, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (part.get() < 0) FailErrno("create " + path + hidden);
   try {
     CopyAll(data, part.get());
     if (fsync(part.get()) != 0) FailErrno("fsync the job");
+    bool renamed = false;
     PublishUnderFreeName(naming, [&](const std::string& name) {
-      return renameat2(folder, hidden.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+      if (!plain) {
+        int rc = renameat2(folder, hidden.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+        if (rc == 0) renamed = true;
+        if (rc == 0 || !IsUnsupported(errno)) return rc;
+      }
+      // A link never replaces an existing name either.
+      return linkat(folder, hidden.c_str(), folder, name.c_str(), 0);
     });
+    if (!renamed) unlinkat(folder, hidden.c_str(), 0);
+    SyncFolder(folder, path);
   } catch (...) {
     unlinkat(folder, hidden.c_str(), 0);
     throw;
   }
 }
 
-void RunJob(int argc, char** argv) {
+void Report(const SpoolFault& fault) {
+  std::fprintf(stderr, "ERROR: tarvelo: %s\n", fault.message.c_str());
+}
+
+int ExitCodeOf(const SpoolFault& fault) {
+  return fault.passing ? kBackendRetry : kBackendCancel;
+}
+
+// Leaves the child only the descriptors it needs: nothing of CUPS (stdin, stdout and stderr point
+// at /dev/null, the back and side channels are closed) and nothing root opened for itself, so an
+// ended child that the kernel cannot reap at once (a hung file system) holds nothing of the job.
+void KeepOnly(std::vector<int> keep) {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (null >= 0 && std::find(keep.begin(), keep.end(), fd) == keep.end()) dup2(null, fd);
+    keep.push_back(fd);
+  }
+  std::sort(keep.begin(), keep.end());
+  unsigned from = 0;
+  for (int fd : keep) {
+    if (static_cast<unsigned>(fd) > from) close_range(from, fd - 1, 0);
+    from = fd + 1;
+  }
+  close_range(from, ~0U, 0);
+}
+
+// The child: drops to the user (root's own jobs stay root's) and writes what the pipe brings; its
+// fault goes to the root side through report.
+[[noreturn]] void RunUserSide(const User& user, int folder, int pipeIn, int report,
+                              const JobNaming& naming, const std::string& path) {
+  KeepOnly({folder, pipeIn, report});
+  int code = 0;
+  try {
+    if (user.uid != 0) BecomeUser(user);
+    umask(077);
+    WriteJob(folder, pipeIn, naming, path);
+  } catch (const SpoolFault& fault) {
+    std::string line = "ERROR: tarvelo: " + fault.message + "\n";
+    (void)!write(report, line.data(), line.size());
+    code = ExitCodeOf(fault);
+  }
+  _exit(code);
+}
+
+// Waits until fd is ready for events or the child has ended (fd < 0: only the latter); false
+// when neither came within the bound.
+bool WaitFor(int fd, short events, int pidFd, int seconds) {
+  pollfd p[2] = {{pidFd, POLLIN, 0}, {fd, events, 0}};
+  int n;
+  do n = poll(p, fd >= 0 ? 2 : 1, seconds * 1000);
+  while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+// The writing child, seen from the root side.
+class Writer {
+ public:
+  Writer(pid_t pid, int pidFd) : pid_(pid), pidFd_(pidFd) {}
+  ~Writer() { End(); }
+  int pidFd() const { return pidFd_.get(); }
+
+  // Kills the child. One the kernel cannot reap within the bound (blocked in a hung file system)
+  // is left to init: the job must not wait for it.
+  void End(int seconds = 5) {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    if (WaitFor(-1, 0, pidFd_.get(), seconds)) waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  // The child's wait status once it has ended by itself.
+  int Reap() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  Fd pidFd_;
+};
+
+// The root side: reads the job from CUPS and hands it to the child through a pipe. Waiting for
+// CUPS is not the child's stall; a child that takes no piece, or does not end after the last one,
+// within the bound is ended and the job is retried.
+int RunJobAsUser(const User& user, int folder, int data, const JobNaming& naming,
+                 const std::string& path) {
+  int pipeFds[2], reportFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) FailErrno("pipe");
+  Fd pipeIn(pipeFds[0]), pipeOut(pipeFds[1]);
+  if (pipe2(reportFds, O_CLOEXEC | O_NONBLOCK) != 0) FailErrno("pipe");
+  Fd reportIn(reportFds[0]), reportOut(reportFds[1]);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid < 0) FailErrno("fork");
+  if (pid == 0) RunUserSide(user, folder, pipeIn.get(), reportOut.get(), naming, path);
+  pipeIn.reset();
+  reportOut.reset();
+  int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidFd < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FailErrno("pidfd_open");
+  }
+  Writer writer(pid, pidFd);
+  fcntl(pipeOut.get(), F_SETFL, O_NONBLOCK);
+  const char* stall = TestSetting("TARVELO_BACKEND_STALL_SECONDS");
+  const int limit = stall != nullptr ? std::atoi(stall) : kStallSeconds;
+
+  bool stalled = false;
+  std::vector<char> buf(1 << 16);
+  for (bool open = true; open && !stalled;) {
+    ssize_t got = read(data, buf.data(), buf.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailErrno("read the job");
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = WriteSome(pipeOut.get(), buf.data() + done, got - done);
+      if (put >= 0) {
+        done += put;
+        continue;
+      }
+      // The child ended early (its own fault, reported by it) or cannot take more yet.
+      if (errno == EPIPE) {
+        open = false;
+        break;
+      }
+      if (errno != EAGAIN) FailErrno("hand the job over");
+      if (!WaitFor(pipeOut.get(), POLLOUT, writer.pidFd(), limit)) {
+        stalled = true;
+        break;
+      }
+    }
+  }
+  pipeOut.reset();
+  if (!stalled) stalled = !WaitFor(-1, 0, writer.pidFd(), limit);
+  int status = 0;
+  if (stalled) {
+    writer.End();
+  } else {
+    status = writer.Reap();
+  }
+  ssize_t got = read(reportIn.get(), buf.data(), buf.size());
+  if (got > 0) std::fwrite(buf.data(), 1, got, stderr);
+  if (stalled || !WIFEXITED(status)) {
+    // Nothing of the ended child may stay: an unnamed file went with it, a hidden one goes here.
+    unlinkat(folder, naming.Hidden(pid).c_str(), 0);
+    std::fprintf(stderr, "ERROR: tarvelo: writing the job as %s %s; it will be tried again\n",
+                 user.name.c_str(),
+                 stalled ? ("made no progress for " + std::to_string(limit) + " s").c_str()
+                         : "was ended by a signal");
+    return kBackendRetry;
+  }
+  return WEXITSTATUS(status);
+}
+
+int RunJob(int argc, char** argv) {
   JobNaming naming{static_cast<std::uint64_t>(std::time(nullptr)),
                    std::strtoull(argv[1], nullptr, 10), argv[3]};
   const char* uri = std::getenv("DEVICE_URI");
   std::string ns = NamespaceFromUri(uri != nullptr ? uri : argv[0]);
   User user = LookUpUser(argv[2]);
+  if (geteuid() != 0) Refuse("the backend must run as root to write for " + user.name);
 
   // The job's file is opened while the backend can still read it.
   Fd file(argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : -1);
   if (argc == 7 && file.get() < 0) FailErrno(std::string("open ") + argv[6]);
   int data = argc == 7 ? file.get() : STDIN_FILENO;
 
-  const char* env = std::getenv("TARVELO_COMMON_APPDATA");
-  std::string common = env != nullptr && *env != '\0' ? env : TARVELO_COMMON_APPDATA_DEFAULT;
-  umask(0);
-  Fd commonFd(open(common.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (commonFd.get() < 0) FailErrno("open folder " + common);
-  std::string path = common + "/tarvelo";
-  Fd top(OpenOrCreateLevel(commonFd.get(), "tarvelo", path));
-  path += "/" + ns;
-  Fd nsFd(OpenOrCreateLevel(top.get(), ns, path));
-  path += "/" + user.name;
-
-  if (geteuid() != user.uid) {
-    if (geteuid() != 0) Fail("the backend must run as root to write for " + user.name);
-    BecomeUser(user);
+  const char* env = TestSetting("TARVELO_COMMON_APPDATA");
+  std::string common = env != nullptr ? env : TARVELO_COMMON_APPDATA_DEFAULT;
+  umask(022);
+  std::string path = common + "/tarvelo/" + ns + "/" + user.name;
+  Fd folder;
+  {
+    Fd commonFd(open(common.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (commonFd.get() < 0) FailErrno("open folder " + common);
+    Fd top(tarvelo::printer::OpenSpoolLevel(commonFd.get(), "tarvelo", common + "/tarvelo"));
+    Fd nsLevel(tarvelo::printer::OpenSpoolLevel(top.get(), ns, common + "/tarvelo/" + ns));
+    std::string moved;
+    folder.reset(tarvelo::printer::OpenUserFolder(nsLevel.get(), user.name, user.uid, user.gid,
+                                                  path, &moved));
+    if (!moved.empty()) {
+      std::fprintf(stderr, "WARNING: tarvelo: %s was no private folder of %s; moved aside to %s\n",
+                   path.c_str(), user.name.c_str(), moved.c_str());
+    }
   }
-  umask(077);
-  Fd folder(OpenOrCreateUserFolder(nsFd.get(), user, path));
-  WriteJob(folder.get(), data, naming, path + "/");
+  return RunJobAsUser(user, folder.get(), data, naming, path + "/");
 }
 
 }  // namespace
@@ -264,11 +437,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
     return kBackendFailed;
   }
+  // A child that ends early must not end the root side with it.
+  signal(SIGPIPE, SIG_IGN);
   try {
-    RunJob(argc, argv);
-    return 0;
-  } catch (const JobError& e) {
-    std::fprintf(stderr, "ERROR: tarvelo: %s\n", e.message.c_str());
+    return RunJob(argc, argv);
+  } catch (const SpoolFault& fault) {
+    Report(fault);
+    return ExitCodeOf(fault);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ERROR: tarvelo: %s\n", e.what());
   }

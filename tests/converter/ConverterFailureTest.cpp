@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "ConverterRun.h"
+#include "TestSupport.h"
+#include "core/Text.h"
 
 namespace tarvelo::test {
 namespace {
@@ -13,12 +15,15 @@ namespace fs = std::filesystem;
 struct NamespaceCase {
   const char* name;
   std::optional<std::string> globalIni;  // none: the file is missing
+  bool unusable = false;                 // present, but it cannot name one folder level
 };
 
 TEST(ConverterFailure, UnreadableNamespaceIsReportedAndNothingIsClaimed) {
   const NamespaceCase cases[] = {
       {"missing res/global.ini", std::nullopt},
       {"empty namespace", "[settings]\r\nnamespace=\r\n"},
+      {"namespace with a separator", "[settings]\r\nnamespace=a/b\r\n", true},
+      {"namespace ..", "[settings]\r\nnamespace=..\r\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,7 +41,10 @@ TEST(ConverterFailure, UnreadableNamespaceIsReportedAndNothingIsClaimed) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, "tarvelo");
     EXPECT_EQ(box->kind, "info");
-    EXPECT_EQ(box->text, kNamespaceMessage);
+    EXPECT_EQ(box->text, c.unusable
+                             ? "spoolvane.exe: Der Namespace in " +
+                                   ToUtf8(ToU16(inst.res() / "global.ini")) + " ist ungültig."
+                             : std::string(kNamespaceMessage));
     EXPECT_TRUE(conv.Running()) << "the converter must wait for the box";
 
     ASSERT_TRUE(ConfirmBox(conv, "tarvelo", kProgramWait));

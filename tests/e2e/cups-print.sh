@@ -2,8 +2,9 @@
 # End to end through a real CUPS queue under a private cupsd (own configuration, spool, socket and
 # port; started and ended here): documents printed with lp, as root and as an unprivileged user,
 # arrive complete in that user's spool folder (the user's, 0600) and the real watcher's converter
-# claims them; a user folder that is a link or another's is refused with the queue left enabled;
-# one user printing as another is refused. Each claimed job is also taken (TARVELO_E2E_PDF=0:
+# claims them; a user folder squatted by a link or by another's folder is moved aside and the job
+# lands in a fresh one; a writing process the user stops is ended, its job kept for a retry, and
+# the next job goes through; one user printing as another is refused. Each claimed job is also taken (TARVELO_E2E_PDF=0:
 # claims only) through the converter's save dialog and must come out as a PDF with the
 # document's text.
 # Run as root. Exit 0 on success.
@@ -56,8 +57,11 @@ trap cleanup EXIT
 
 [ "$(id -u)" -eq 0 ] || fail "must run as root (it starts cupsd and prints as another user)"
 
-say "building the programs and the backend (linux-release)"
-if ! { cmake --preset linux-release && cmake --build --preset linux-release -j2; } \
+# The programs as the package has them; the backend of the test build, which alone takes its spool
+# root and its stall bound from the environment.
+say "building the programs (linux-release) and the backend (linux)"
+if ! { cmake --preset linux-release && cmake --build --preset linux-release -j2 &&
+  cmake --preset linux && cmake --build --preset linux -j2 --target tarvelo_backend; } \
   >"$work/build.log" 2>&1; then
   tail -n 20 "$work/build.log"
   fail "build failed"
@@ -70,10 +74,13 @@ id "$user" >/dev/null 2>&1 ||
 mkdir -p "$install"
 cp -a build/linux-release/bin/. "$install/"
 printf '[settings]\r\nnamespace=%s\r\n' "$ns" >"$install/res/global.ini"
-# The shared levels as the package's postinst makes them; the users' folders are their own.
+# The levels as the package's postinst makes them (root's, 0755); the backend makes the users'
+# folders.
 mkdir -p "$common"
 chmod 755 "$common"
-install -d -m 1777 "$common/tarvelo" "$common/tarvelo/$ns"
+[ "$("$install/tarvelo-setup" namespace "$install")" = "$ns" ] ||
+  fail "tarvelo-setup does not read the namespace $ns"
+"$install/tarvelo-setup" levels "$common" "$ns" || fail "tarvelo-setup made no levels"
 spool_of() { echo "$common/tarvelo/$ns/$1"; }
 
 # A display every user may use (the test runs under xvfb-run, whose display is root's alone).
@@ -86,7 +93,10 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
 t0=$SECONDS
-cupsd_start "$work/cups" build/linux-release/cups-backend/tarvelo "$common" ||
+stall=2
+backend="$work/cups/serverbin/backend/tarvelo"
+cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" \
+  TARVELO_BACKEND_STALL_SECONDS=$stall ||
   fail "private cupsd did not start"
 lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "tarvelo:/$ns" -m drv:///sample.drv/generic.ppd \
   -o PageSize=A4 -o printer-is-shared=false -o printer-error-policy=abort-job \
@@ -221,8 +231,9 @@ job=$(print root "Brief an root.docx") || fail "root could not print"
 wait_claimed root "Brief an root.docx" "$start"
 after_claim root "Brief an root.docx"
 
-# A user folder that is a link, then one that belongs to someone else: the job is refused by the
-# backend, nothing lands there, and the queue stays enabled.
+# A user folder squatted by a link, then by a folder of someone else: the backend moves it aside,
+# the job lands in a fresh folder of the user's, nothing lands in the squatter's, and the queue
+# stays enabled.
 udir=$(spool_of "$user")
 mkdir "$work/elsewhere"
 chown "$user" "$work/elsewhere"
@@ -230,26 +241,70 @@ ln -s "$work/elsewhere" "$udir"
 job=$(print "$user" "Umgeleitet") || fail "$user could not print"
 wait_job_done "$job"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "a job went through a linked user folder"
-grep -q "\[Job $job\] tarvelo: .*must be a real folder" "$work/cups/log/error_log" ||
-  fail "job $job was not refused by the backend for the linked folder"
-queue_enabled || fail "the queue is not enabled after a refused job"
-rm "$udir"
+grep -q "\[Job $job\] tarvelo: .*moved aside" "$work/cups/log/error_log" ||
+  fail "job $job did not move the linked folder aside"
+[ "$(stat -c '%U %a %F' "$udir")" = "$user 700 directory" ] ||
+  fail "the fresh folder is $(stat -c '%U %a %F' "$udir")"
+[ -n "$(find "$udir" -name "*Umgeleitet.ps")" ] || fail "job $job did not land in the fresh folder"
+queue_enabled || fail "the queue is not enabled after a squatted folder"
+rm -rf "$udir"
 mkdir -m 777 "$udir"
 job=$(print "$user" "Fremd") || fail "$user could not print"
 wait_job_done "$job"
-[ -z "$(ls -A "$udir")" ] || fail "a job went into a folder of someone else"
-grep -q "\[Job $job\] tarvelo: .*not a folder owned by $user" "$work/cups/log/error_log" ||
-  fail "job $job was not refused by the backend for the folder of another"
-queue_enabled || fail "the queue is not enabled after a refused job"
-rmdir "$udir"
-say "  linked and foreign user folders refused, queue still enabled"
-
+grep -q "\[Job $job\] tarvelo: .*moved aside" "$work/cups/log/error_log" ||
+  fail "job $job did not move the folder of another aside"
+[ "$(stat -c '%U %a' "$udir")" = "$user 700" ] || fail "the fresh folder is $(stat -c '%U %a' "$udir")"
+[ -n "$(find "$udir" -name "*Fremd.ps")" ] || fail "job $job did not land in the fresh folder"
+queue_enabled || fail "the queue is not enabled after a squatted folder"
+rm -f "$udir"/*
+say "  squatted user folders moved aside, the jobs landed in fresh ones, queue still enabled"
 # The user prints as themselves (no password asked), then tries to print as root.
 start_watcher "$user"
 start=$(date +%s.%N)
 job=$(print "$user" "Rechnung 2024.pdf") || fail "$user could not print as themselves"
 wait_claimed "$user" "Rechnung 2024.pdf" "$start"
 after_claim "$user" "Rechnung 2024.pdf"
+# The user stops the process that writes their job (it is theirs): the backend ends it after the
+# bound, keeps the job for a retry, and the next job goes through.
+pages=""
+for i in $(seq 300); do pages+="/Helvetica findfont 20 scalefont setfont 72 720 moveto ($text $i) show showpage "; done
+printf '%%!PS\n%s\n' "$pages" >"$work/long.ps"
+gs -q -sDEVICE=pdfwrite -o "$work/long.pdf" "$work/long.ps" || fail "cannot make the long PDF"
+chmod 644 "$work/long.pdf"
+out=$(as "$user" lp -h "$CUPSD_SOCKET" -d tarvelo -t "Angehalten" "$work/long.pdf" 2>&1) ||
+  fail "$user could not print: $out"
+job=$(sed -n 's/^request id is tarvelo-\([0-9]*\) .*/\1/p' <<<"$out")
+writer=""
+for _ in $(seq 1000); do
+  for p in $(ps -o pid= -u "$user"); do
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$backend" ] && writer=$p
+  done
+  [ -n "$writer" ] && break
+  sleep 0.01
+done
+[ -n "$writer" ] || fail "no process wrote job $job as $user"
+as "$user" kill -STOP "$writer" || fail "$user could not stop the process writing the job"
+stopped_at=$SECONDS
+for _ in $(seq 200); do
+  grep -q "\[Job $job\] tarvelo: .*made no progress" "$work/cups/log/error_log" && break
+  sleep 0.05
+done
+grep -q "\[Job $job\] tarvelo: .*made no progress" "$work/cups/log/error_log" ||
+  fail "the stopped process of job $job was not ended"
+ended_after=$((SECONDS - stopped_at))
+alive "$writer" && fail "the stopped process $writer still exists"
+LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o tarvelo | grep -q "^tarvelo-$job " ||
+  fail "job $job was not kept for a retry"
+[ -z "$(find "$(spool_of "$user")" -name "*Angehalten*")" ] || fail "a part of job $job is left"
+start=$(date +%s.%N)
+job2=$(print "$user" "Danach") || fail "$user could not print after the stopped job"
+wait_claimed "$user" "Danach" "$start"
+after_claim "$user" "Danach"
+say "  a stopped writer ended within $ended_after s (bound $stall s), job $job kept" \
+  "for a retry, job $job2 went through"
+# The kept job would come back in CUPS's retry interval; it is not this test's concern.
+lprm -h "$CUPSD_SOCKET" -P tarvelo "$job" 2>/dev/null || true
+
 before=$(ls -A "$(spool_of root)" | wc -l)
 if print "$user" "Untergeschoben" -U root >/dev/null 2>"$work/forged.err"; then
   fail "$user could print as root"

@@ -1,6 +1,7 @@
 # A private cupsd for the end-to-end tests (sourced, not run): its own configuration, spool,
 # socket and port, our backend in its ServerBin, started and ended by the test. Run as root.
-#   cupsd_start DIR BACKEND COMMON_APPDATA   sets CUPSD_PID and CUPSD_SOCKET
+#   cupsd_start DIR BACKEND COMMON_APPDATA [NAME=VALUE...]   sets CUPSD_PID and CUPSD_SOCKET; the
+#     pairs are further environment for the backend (a test build's backend reads them)
 #   cupsd_stop
 
 CUPSD_PID=""
@@ -20,7 +21,8 @@ cupsd_free_port() {
 }
 
 cupsd_start() {
-  local dir=$1 backend=$2 common=$3 port d
+  local dir=$1 backend=$2 common=$3 port d pair
+  shift 3
   port=$(cupsd_free_port) || return 1
   mkdir -p "$dir"/{conf/ppd,spool,tmp,cache,state,log,serverbin/backend}
   chmod 755 "$dir" "$dir/serverbin" "$dir/serverbin/backend"
@@ -48,6 +50,7 @@ PageLog $dir/log/page_log
 SystemGroup root
 SetEnv TARVELO_COMMON_APPDATA $common
 CONF
+  for pair in "$@"; do echo "SetEnv ${pair%%=*} ${pair#*=}" >>"$dir/cups-files.conf"; done
   {
     echo "LogLevel info"
     echo "Listen 127.0.0.1:$port"

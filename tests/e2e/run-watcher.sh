@@ -84,7 +84,12 @@ grep -qx "Exec=$install/tarvelohelper" /etc/xdg/autostart/tarvelohelper.desktop 
   fail "no autostart entry for the watcher"
 [ "$(readlink -f "$install/gs/gs8.70/bin/gswin32c.exe")" = "$(readlink -f /usr/bin/gs)" ] ||
   fail "the installation's Ghostscript is not the system's"
-[ "$(stat -c '%U %a' /var/spool/tarvelo)" = "root 1777" ] || fail "spool levels not 01777 root"
+for level in /var/spool/tarvelo /var/spool/tarvelo/standard; do
+  [ "$(stat -c '%U %a' "$level")" = "root 755" ] || fail "spool level $level is not root's 0755"
+done
+# The installed backend takes its spool root from nowhere but its build.
+! grep -q TARVELO_COMMON_APPDATA /usr/lib/cups/backend/tarvelo ||
+  fail "the installed backend reads TARVELO_COMMON_APPDATA"
 LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue has no tarvelo:/ URI"
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || fail "no user $user"

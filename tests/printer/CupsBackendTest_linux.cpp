@@ -1,10 +1,13 @@
 // The backend program run as CUPS runs it: arguments, DEVICE_URI and the job on stdin or in a
-// file, as root. Cases that need another user are skipped when the tests do not run as root.
+// file, as root; and tarvelo-setup as the package's scripts run it. Cases that need another user
+// are skipped when the tests do not run as root.
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +16,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCancelJob = 5;
+constexpr int kRetryJob = 6;
 const char* const kTestUser = "tarvelo-test";
 const std::string kNs = "std";
 
@@ -65,10 +71,12 @@ std::optional<Account> TestUser() {
 }
 
 // Starts the backend with the given arguments (argv[0] included) and environment; feed writes its
-// stdin and then closes it.
+// stdin (and may take the backend's pid as well), then the stdin is closed.
 template <typename Feed>
-Result RunBackend(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  Feed feed) {
+Result RunProgram(const char* program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env, Feed feed) {
+  // A backend that ends early must not end the test with its stdin.
+  signal(SIGPIPE, SIG_IGN);
   TempDir outDir;
   fs::path outFile = outDir.path() / "out", errFile = outDir.path() / "err";
   int in[2];
@@ -86,16 +94,19 @@ Result RunBackend(const std::vector<std::string>& args, const std::vector<std::s
   for (const auto& e : fullEnv) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, TARVELO_BACKEND_PROGRAM, &fa, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program, &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(in[0]);
   Result r;
   if (rc != 0) {
     close(in[1]);
-    ADD_FAILURE() << "cannot start the backend: " << rc;
+    ADD_FAILURE() << "cannot start " << program << ": " << rc;
     return r;
   }
-  feed(in[1]);
+  if constexpr (std::is_invocable_v<Feed, int, pid_t>)
+    feed(in[1], pid);
+  else
+    feed(in[1]);
   close(in[1]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -103,6 +114,27 @@ Result RunBackend(const std::vector<std::string>& args, const std::vector<std::s
   r.out = ReadFile(outFile);
   r.err = ReadFile(errFile);
   return r;
+}
+
+template <typename Feed>
+Result RunBackend(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  Feed feed) {
+  return RunProgram(TARVELO_BACKEND_PROGRAM, args, env, feed);
+}
+
+Result RunSetup(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"tarvelo-setup"};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(TARVELO_SETUP_PROGRAM, all, {}, [](int) {});
+}
+
+// Writes as much as the backend reads; it may end before it has read everything.
+void WriteWhileRead(int fd, const std::string& data) {
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) return;
+    done += n;
+  }
 }
 
 void WriteAll(int fd, const std::string& data) {
@@ -119,8 +151,13 @@ class Spool {
   Spool() { fs::permissions(temp_.path(), fs::perms(0755)); }
   const fs::path& common() const { return temp_.path(); }
   fs::path userDir(const std::string& user) const { return common() / "tarvelo" / kNs / user; }
+  // Settings added to every run, such as the switch to the way for plain file systems.
+  std::vector<std::string> extraEnv;
   std::vector<std::string> Env(const std::string& uri = "tarvelo:/" + kNs) const {
-    return {"DEVICE_URI=" + uri, "TARVELO_COMMON_APPDATA=" + common().string()};
+    std::vector<std::string> env = {"DEVICE_URI=" + uri,
+                                    "TARVELO_COMMON_APPDATA=" + common().string()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return env;
   }
   Result Print(const std::string& user, const std::string& title, const std::string& data,
                const std::string& uri = "tarvelo:/" + kNs) const {
@@ -144,6 +181,10 @@ struct stat Stat(const fs::path& p) {
   EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
   return st;
 }
+
+// The two ways a job is written: an unnamed file, and the way for file systems without unnamed
+// files or a rename that never replaces (a hidden name, then link and unlink).
+const std::vector<std::string> kWritingWays[] = {{}, {"TARVELO_BACKEND_PLAIN_FS=1"}};
 
 #define REQUIRE_ROOT()                                                        \
   if (geteuid() != 0) GTEST_SKIP() << "needs root, as CUPS runs the backend"; \
@@ -170,7 +211,7 @@ TEST(Backend, JobArrivesCompleteInTheUsersOwnFolder) {
   for (const fs::path& level : {spool.common() / "tarvelo", spool.common() / "tarvelo" / kNs}) {
     struct stat st = Stat(level);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 01777u) << level;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << level;
     EXPECT_EQ(st.st_uid, 0u) << level;
   }
   fs::path dir = spool.userDir(user->name);
@@ -245,41 +286,115 @@ TEST(Backend, PercentEncodedNamespaceIsDecoded) {
   EXPECT_EQ(Entries(spool.common() / "tarvelo" / "Mein Name" / "root").size(), 1u);
 }
 
-TEST(Backend, UserFolderThatIsALinkOrAnothersIsRefused) {
+// Whatever another user (or anything else) left under the user's name is moved aside within the
+// namespace level, and the job lands in a fresh private folder.
+TEST(Backend, SquattedUserFolderIsMovedAsideAndTheJobLandsInAFreshOne) {
   REQUIRE_ROOT();
   Spool spool;
-  fs::path nsDir = spool.common() / "tarvelo" / kNs;
-  // Levels as a first job leaves them.
-  ASSERT_EQ(spool.Print("root", "t", "%!PS\n").exitCode, 0);
+  ASSERT_EQ(spool.Print("root", "t", "%!PS\n").exitCode, 0);  // the levels
+  const fs::path dir = spool.userDir(user->name), elsewhere = spool.common() / "elsewhere";
+  fs::create_directory(elsewhere);
+  ASSERT_EQ(chown(elsewhere.c_str(), user->uid, user->gid), 0);
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& dir, const fs::path& elsewhere, const Account& user);
+  } cases[] = {
+      {"a link to a folder of the user's",
+       [](const fs::path& d, const fs::path& e, const Account&) {
+         fs::create_directory_symlink(e, d);
+       }},
+      {"a file", [](const fs::path& d, const fs::path&, const Account&) { WriteFile(d, "x"); }},
+      {"a folder of another, open to all",
+       [](const fs::path& d, const fs::path&, const Account&) {
+         fs::create_directory(d);
+         fs::permissions(d, fs::perms(0777));
+         ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0);
+       }},
+      {"a folder of the user's that others may enter",
+       [](const fs::path& d, const fs::path&, const Account& u) {
+         fs::create_directory(d);
+         fs::permissions(d, fs::perms(0755));
+         ASSERT_EQ(chown(d.c_str(), u.uid, u.gid), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    for (const auto& e : Entries(dir.parent_path())) {
+      if (e.filename().string().front() == '.') fs::remove_all(e);
+    }
+    c.plant(dir, elsewhere, *user);
+    Result r = spool.Print(user->name, "Neu", "%!PS new\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("moved aside"), std::string::npos) << r.err;
 
-  fs::path target = spool.common() / "elsewhere";
-  fs::create_directory(target);
-  ASSERT_EQ(chown(target.c_str(), user->uid, user->gid), 0);
-  fs::create_directory_symlink(target, spool.userDir(user->name));
-  Result r = spool.Print(user->name, "t", "%!PS\n");
-  EXPECT_EQ(r.exitCode, kCancelJob);
-  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
-  EXPECT_TRUE(Entries(target).empty());
-
-  fs::remove(spool.userDir(user->name));
-  fs::create_directory(spool.userDir(user->name));
-  fs::permissions(spool.userDir(user->name), fs::perms(0777));
-  ASSERT_EQ(chown(spool.userDir(user->name).c_str(), 65534, 65534), 0);
-  r = spool.Print(user->name, "t", "%!PS\n");
-  EXPECT_EQ(r.exitCode, kCancelJob);
-  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
-  EXPECT_TRUE(Entries(spool.userDir(user->name)).empty());
-
-  // The same folder handed to its user takes jobs whatever its mode.
-  ASSERT_EQ(chown(spool.userDir(user->name).c_str(), user->uid, user->gid), 0);
-  r = spool.Print(user->name, "t", "%!PS\n");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Entries(spool.userDir(user->name)).size(), 1u);
+    struct stat ds = Stat(dir);
+    EXPECT_TRUE(S_ISDIR(ds.st_mode));
+    EXPECT_EQ(ds.st_uid, user->uid);
+    EXPECT_EQ(ds.st_mode & 07777, 0700u);
+    auto files = Entries(dir);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadFile(files[0]), "%!PS new\n");
+    EXPECT_TRUE(Entries(elsewhere).empty());
+    int hidden = 0;
+    for (const auto& e : Entries(dir.parent_path())) {
+      hidden += e.filename().string().rfind("." + user->name + ".", 0) == 0;
+    }
+    EXPECT_EQ(hidden, 1);
+  }
 }
 
-TEST(Backend, ExistingNameGetsAnotherPrefix) {
+// The levels are root's and 0755: made so, and an earlier installation's 01777 levels turned into
+// that. A level that is a link or another's is refused, and nothing outside the tree changes.
+TEST(Backend, SpoolLevelsAreRootsAndClosedToUsers) {
   REQUIRE_ROOT();
   Spool spool;
+  const fs::path top = spool.common() / "tarvelo", ns = top / kNs;
+  fs::create_directories(ns);
+  fs::permissions(top, fs::perms(01777));
+  fs::permissions(ns, fs::perms(01777));
+  ASSERT_EQ(spool.Print(user->name, "t", "%!PS\n").exitCode, 0);
+  for (const fs::path& level : {top, ns}) {
+    EXPECT_EQ(Stat(level).st_mode & 07777, 0755u) << level;
+    EXPECT_EQ(Stat(level).st_uid, 0u) << level;
+  }
+
+  // The other user may create nothing in either level.
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setresgid(user->gid, user->gid, user->gid) != 0 ||
+        setresuid(user->uid, user->uid, user->uid) != 0)
+      _exit(2);
+    for (const fs::path& p : {top / "mine", ns / "mine", ns / ("." + kNs)}) {
+      if (mkdir(p.c_str(), 0700) == 0 || errno != EACCES) _exit(1);
+      if (symlink("/etc", p.c_str()) == 0 || errno != EACCES) _exit(1);
+    }
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // A namespace level that is a link (planted while the levels were open to all) or another's.
+  const fs::path outside = spool.common() / "outside";
+  fs::create_directory(outside);
+  fs::permissions(outside, fs::perms(0755));
+  const std::string other = "tarvelo:/other";
+  fs::create_directory_symlink(outside, top / "other");
+  Result r = spool.Print(user->name, "t", "%!PS\n", other);
+  EXPECT_EQ(r.exitCode, kCancelJob) << r.err;
+  EXPECT_NE(r.err.find("link"), std::string::npos) << r.err;
+  EXPECT_EQ(Stat(outside).st_mode & 07777, 0755u);
+  EXPECT_TRUE(Entries(outside).empty());
+  fs::remove(top / "other");
+  fs::create_directory(top / "other");
+  ASSERT_EQ(chown((top / "other").c_str(), user->uid, user->gid), 0);
+  r = spool.Print(user->name, "t", "%!PS\n", other);
+  EXPECT_EQ(r.exitCode, kCancelJob) << r.err;
+  EXPECT_TRUE(Entries(top / "other").empty());
+}
+
+void ExistingNameGetsAnotherPrefix(const Spool& spool) {
   ASSERT_EQ(spool.Print("root", "first", "%!PS\n").exitCode, 0);
   fs::path dir = spool.userDir("root");
   // Every name job 7 with title "same" can have first, over the next seconds.
@@ -300,12 +415,20 @@ TEST(Backend, ExistingNameGetsAnotherPrefix) {
   EXPECT_EQ(newOnes, 1);
 }
 
+TEST(Backend, ExistingNameGetsAnotherPrefix) {
+  REQUIRE_ROOT();
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.empty() ? "unnamed file" : way[0]);
+    Spool spool;
+    spool.extraEnv = way;
+    ExistingNameGetsAnotherPrefix(spool);
+  }
+}
+
 // The watcher starts a converter on close-write; that converter must find the job under its
 // ".ps" name and complete. So while the job is written no "*.ps" exists, and the ".ps" name is
 // created before the file's close-write.
-TEST(Backend, JobIsNeverSeenAsPsBeforeItIsCompleteAndClosedAfterItsName) {
-  REQUIRE_ROOT();
-  Spool spool;
+void CheckNeverSeenEarly(const Spool& spool, const Account* user) {
   ASSERT_EQ(spool.Print(user->name, "first", "%!PS\n").exitCode, 0);
   fs::path dir = spool.userDir(user->name);
   fs::remove(Entries(dir).at(0));
@@ -345,6 +468,216 @@ TEST(Backend, JobIsNeverSeenAsPsBeforeItIsCompleteAndClosedAfterItsName) {
   auto files = Entries(dir);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadFile(files[0]), head + tail);
+}
+
+TEST(Backend, JobIsNeverSeenAsPsBeforeItIsCompleteAndClosedAfterItsName) {
+  REQUIRE_ROOT();
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.empty() ? "unnamed file" : way[0]);
+    Spool spool;
+    spool.extraEnv = way;
+    CheckNeverSeenEarly(spool, &*user);
+  }
+}
+
+// A full file system is a passing fault: the job is kept for a retry, and nothing of it stays.
+TEST(Backend, FullFileSystemRetriesTheJobAndLeavesNoPartialFile) {
+  REQUIRE_ROOT();
+  Spool spool;
+  const fs::path small = spool.common() / "small";
+  fs::create_directory(small);
+  if (mount("tarvelo-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") !=
+      0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const std::string big = "%!PS\n" + std::string(1 << 20, '%');
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.empty() ? "unnamed file" : way[0]);
+    std::vector<std::string> env = {"DEVICE_URI=tarvelo:/" + kNs,
+                                    "TARVELO_COMMON_APPDATA=" + small.string()};
+    env.insert(env.end(), way.begin(), way.end());
+    Result r = RunBackend({"tarvelo", "7", user->name, "Gross", "1", ""}, env,
+                          [&](int fd) { WriteWhileRead(fd, big); });
+    EXPECT_EQ(r.exitCode, kRetryJob) << r.err;
+    EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+    EXPECT_TRUE(Entries(small / "tarvelo" / kNs / user->name).empty());
+    // Room again: the retried job arrives.
+    r = RunBackend({"tarvelo", "7", user->name, "Klein", "1", ""}, env,
+                   [&](int fd) { WriteAll(fd, "%!PS\n"); });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& f : Entries(small / "tarvelo" / kNs / user->name)) fs::remove(f);
+  }
+}
+
+// The children of pid whose effective user is uid.
+std::vector<pid_t> ChildrenOf(pid_t pid, uid_t uid) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(e.path() / "status");
+    pid_t ppid = -1;
+    long euid = -1;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("PPid:", 0) == 0) ppid = std::stoi(line.substr(5));
+      if (line.rfind("Uid:", 0) == 0) {
+        long r;
+        std::sscanf(line.c_str() + 4, "%ld %ld", &r, &euid);
+      }
+    }
+    if (ppid == pid && euid == static_cast<long>(uid)) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// The printing user stops the process that writes as them: the root side ends it within its
+// bound, the job is kept for a retry, and the next job goes through.
+TEST(Backend, StoppedUserSideIsEndedAndTheNextJobGoesThrough) {
+  REQUIRE_ROOT();
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.empty() ? "unnamed file" : way[0]);
+    Spool spool;
+    spool.extraEnv = way;
+    spool.extraEnv.push_back("TARVELO_BACKEND_STALL_SECONDS=1");
+    pid_t writer = -1;
+    auto started = std::chrono::steady_clock::now();
+    Result r = RunBackend({"tarvelo", "7", user->name, "Angehalten", "1", ""}, spool.Env(),
+                          [&](int fd, pid_t backend) {
+                            WriteAll(fd, "%!PS\n% first part\n");
+                            PollUntil(
+                                [&] {
+                                  auto found = ChildrenOf(backend, user->uid);
+                                  if (found.size() == 1) writer = found[0];
+                                  return writer > 0;
+                                },
+                                std::chrono::seconds(5));
+                            ASSERT_GT(writer, 0) << "no process writes as the user";
+                            // As the user may: the process is theirs.
+                            ASSERT_EQ(kill(writer, SIGSTOP), 0);
+                            started = std::chrono::steady_clock::now();
+                            // More than the pipes hold.
+                            WriteWhileRead(fd, std::string(1 << 20, '%'));
+                          });
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exitCode, kRetryJob) << r.err;
+    EXPECT_NE(r.err.find("no progress"), std::string::npos) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_NE(kill(writer, 0), 0) << "the stopped process still exists";
+    EXPECT_TRUE(Entries(spool.userDir(user->name)).empty());
+
+    r = spool.Print(user->name, "Danach", "%!PS\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Entries(spool.userDir(user->name)).size(), 1u);
+  }
+}
+
+// The package reads the namespace as the programs do (section and key in any case, blanks around
+// them and the value, CR LF, a byte-order mark) and refuses one that cannot name a folder.
+TEST(SetupProgram, NamespaceIsReadAsTheProgramsReadIt) {
+  TempDir install;
+  fs::create_directory(install.path() / "res");
+  const fs::path ini = install.path() / "res" / "global.ini";
+  struct Case {
+    std::optional<std::string> file;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {"[settings]\r\nnamespace=standard\r\n", 0, "standard\n"},
+      {"\xEF\xBB\xBF[Settings]\n  NameSpace =  Mein Name \t\n", 0, "Mein Name\n"},
+      {"[other]\nnamespace=x\n[settings]\nfoo=1\nnamespace=y\nnamespace=z\n", 0, "y\n"},
+      {"namespace=ohne Abschnitt\n", 1, ""},
+      {"[settings]\nnamespace=\n", 1, ""},
+      {std::nullopt, 1, ""},
+      {"[settings]\nnamespace=a/b\n", 1, ""},
+      {"[settings]\nnamespace=a\\b\n", 1, ""},
+      {"[settings]\nnamespace=..\n", 1, ""},
+      {"[settings]\nnamespace=a\x01z\n", 1, ""},
+      {"[settings]\nnamespace=" + std::string(256, 'n') + "\n", 1, ""},
+      {"[settings]\nnamespace=" + std::string(255, 'n') + "\n", 0, std::string(255, 'n') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.value_or("(no file)"));
+    fs::remove(ini);
+    if (c.file) WriteFile(ini, *c.file);
+    Result r = RunSetup({"namespace", install.path().string()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find(ini.string()), std::string::npos) << r.err;
+    }
+  }
+}
+
+// The levels as the package makes them: new ones, and those of an earlier installation (01777),
+// become root's with 0755; a level that is a link, no folder or another's is refused and nothing
+// outside the spool tree changes.
+TEST(SetupProgram, LevelsAreMadeOrConvertedWithoutFollowingLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, as the package's scripts run it";
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& top, const fs::path& outside);
+    bool made;
+  } cases[] = {
+      {"nothing there", [](const fs::path&, const fs::path&) {}, true},
+      {"an earlier installation's 01777 levels",
+       [](const fs::path& top, const fs::path&) {
+         fs::create_directories(top / "ns" / "someone");
+         fs::permissions(top, fs::perms(01777));
+         fs::permissions(top / "ns", fs::perms(01777));
+       },
+       true},
+      {"a link where the namespace level belongs",
+       [](const fs::path& top, const fs::path& outside) {
+         fs::create_directory(top);
+         fs::permissions(top, fs::perms(01777));
+         fs::create_directory_symlink(outside, top / "ns");
+       },
+       false},
+      {"a link where the spool root belongs",
+       [](const fs::path& top, const fs::path& outside) {
+         fs::create_directory_symlink(outside, top);
+       },
+       false},
+      {"a file where the namespace level belongs",
+       [](const fs::path& top, const fs::path&) {
+         fs::create_directory(top);
+         WriteFile(top / "ns", "");
+       },
+       false},
+      {"a namespace level of another owner",
+       [](const fs::path& top, const fs::path&) {
+         fs::create_directories(top / "ns");
+         ASSERT_EQ(chown((top / "ns").c_str(), 65534, 65534), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir common;
+    const fs::path top = common.path() / "tarvelo", outside = common.path() / "outside";
+    fs::create_directory(outside);
+    fs::permissions(outside, fs::perms(0755));
+    c.plant(top, outside);
+    Result r = RunSetup({"levels", common.path().string(), "ns"});
+    EXPECT_EQ(Stat(outside).st_mode & 07777, 0755u);
+    EXPECT_TRUE(Entries(outside).empty());
+    if (!c.made) {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.err.rfind("tarvelo: ", 0), 0u) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const fs::path& level : {top, top / "ns"}) {
+      struct stat st = Stat(level);
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << level;
+      EXPECT_EQ(st.st_uid, 0u) << level;
+      EXPECT_EQ(st.st_mode & 07777, 0755u) << level;
+    }
+  }
 }
 
 }  // namespace

@@ -11,3 +11,8 @@ target_link_libraries(tarvelo_bench_runner PRIVATE tarvelo_desktop)
 target_compile_definitions(tarvelo_bench_runner PRIVATE
   TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 add_dependencies(tarvelo_bench_runner tarvelo_test_child)
+
+# The installation's Ghostscript forwarder, tested against registered stand-ins.
+if(WIN32)
+  add_dependencies(${target} tarvelo_gsforward)
+endif()

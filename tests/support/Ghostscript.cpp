@@ -1,5 +1,6 @@
 #include "Ghostscript.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "ProgramsPlatform.h"
@@ -26,8 +27,28 @@ std::optional<PageSize> PdfPageSize(const fs::path& pdf) {
   return std::nullopt;
 }
 
+namespace {
+
+bool InGhostscriptTemp(const std::string& linuxPath) {
+  std::vector<std::string> temps = {"/tmp"};
+  if (const char* t = std::getenv("TMPDIR"); t && *t) temps.emplace_back(t);
+  for (std::string t : temps) {
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    if (linuxPath == t || linuxPath.starts_with(t + "/")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 fs::path FolderOutsideTmp() {
-  const fs::path base = detail::BinDir().parent_path() / "test-scratch";
+#ifdef _WIN32
+  const fs::path shared = L"Z:\\var\\tmp\\tarvelo-test-scratch";
+#else
+  const fs::path shared = "/var/tmp/tarvelo-test-scratch";
+#endif
+  fs::path base = detail::BinDir().parent_path() / "test-scratch";
+  if (InGhostscriptTemp(LinuxPath(base))) base = shared;
   fs::create_directories(base);
   return base;
 }

@@ -24,8 +24,9 @@ struct PageSize {
 // The first page's size (pdfinfo).
 std::optional<PageSize> PdfPageSize(const std::filesystem::path& pdf);
 
-// A folder in the build tree, outside /tmp, for TempDir(base): newer Ghostscript always lets a job
-// write into /tmp, so only a target outside it shows what SAFER does.
+// A folder outside Ghostscript's temporary folder ($TMPDIR, else /tmp), for TempDir(base): newer
+// Ghostscript always lets a job write there, so only a target outside it shows what SAFER does.
+// The build tree when it lies outside (it may not: a checkout under /tmp), else /var/tmp.
 std::filesystem::path FolderOutsideTmp();
 
 }  // namespace tarvelo::test

@@ -8,6 +8,7 @@
 #include "Programs.h"
 #include "ProgramsPlatform.h"
 #include "Win32Box.h"
+#include "core/CommandLine.h"
 #include "core/Text.h"
 #include "system/SpecialFolders.h"
 
@@ -60,25 +61,6 @@ std::wstring Wide(const std::string& utf8) {
   return Wide(FromUtf8(utf8));
 }
 
-// One argument as the C runtime splits command lines: quoted when needed, backslashes before a
-// quote doubled.
-std::wstring Quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-    } else {
-      out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-      slashes = 0;
-    }
-    out += c;
-  }
-  out.append(slashes, L'\\');
-  return out + L"\"";
-}
-
 std::wstring KeyOf(const std::wstring& entry) {
   // Entries like "=C:=C:\x" belong to the shell; their key starts after the first "=".
   std::wstring key = entry.substr(0, entry.find(L'=', 1));
@@ -123,8 +105,10 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::Start(const fs::path& program, const std::vector<std::u16string>& args,
                          const Env& env, const fs::path& workDir) {
-  std::wstring cmd = Quoted(program.wstring());
-  for (const auto& a : args) cmd += L" " + Quoted(Wide(a));
+  // Quoted as the programs quote theirs, so each argument arrives as it is.
+  TCommandLine line{{ToU16(program), false, u""}};
+  for (const auto& a : args) line.push_back({a, false, u""});
+  std::wstring cmd = Wide(JoinCommandLine(line));
   std::wstring block = EnvironmentBlock(env);
   STARTUPINFOW si{};
   si.cb = sizeof(si);

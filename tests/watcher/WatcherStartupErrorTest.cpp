@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "TestSupport.h"
 #include "WatcherHarness.h"
+#include "core/Text.h"
 
 namespace tarvelo::test {
 namespace {
@@ -46,6 +48,22 @@ INSTANTIATE_TEST_SUITE_P(Ini, WatcherNamespaceMissing,
                                          BrokenIni{"EmptyValue", "[settings]\r\nnamespace=\r\n"},
                                          BrokenIni{"NoKey", "[settings]\r\nother=standard\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A namespace that cannot name one folder level is reported like a missing one, naming the file,
+// and no folder is made in or beside the spool tree.
+TEST(WatcherNamespaceUnusable, IsReportedAndNothingIsCreated) {
+  for (const std::string ns : {"a/b", ".."}) {
+    SCOPED_TRACE(ns);
+    Installation inst;
+    inst.WriteGlobalIni("[settings]\r\nnamespace=" + ns + "\r\n");
+    ExpectReportAndEnd(inst, "tarvelohelper.exe: Der Namespace in " +
+                                 ToUtf8(ToU16(inst.res() / "global.ini")) + " ist ungültig.");
+    const fs::path common = SpoolFolder(inst).parent_path().parent_path().parent_path();
+    const fs::path user = SpoolFolder(inst).filename();
+    EXPECT_FALSE(fs::exists(common / "tarvelo" / "a"));
+    EXPECT_FALSE(fs::exists(common / user));
+  }
+}
 
 TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
   Installation inst;

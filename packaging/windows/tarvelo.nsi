@@ -1,0 +1,323 @@
+; The Windows installer: the programs, res\global.ini and the Ghostscript forwarder in
+; $PROGRAMFILES64\tarvelo, the port monitor in the system folder, the printer "tarvelo" (through
+; tarvelosetup.exe), the spool levels, the watcher's log-on entry and the uninstaller.
+; Built by the CMake target "installer" (packaging/windows/installer.cmake), which passes:
+;   VERSION, OUTFILE, BIN (the build's program folder), GSFORWARD, GLOBAL_INI,
+;   and, when built, SETUP_EXE and MONITOR_DLL.
+; Options: /S silent; /DRIVER=<name> the printer driver handed to the setup program.
+
+Unicode true
+Target amd64-unicode
+ManifestSupportedOS all
+RequestExecutionLevel admin
+SetCompressor zlib
+
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include x64.nsh
+
+!define PRODUCT "tarvelo"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo"
+!define MONITOR_FILE "tarvelomon.dll"
+; The spool levels: administrators and SYSTEM may do everything; users may pass through the top
+; level, and in the namespace level make their own folder (which then is theirs alone: CREATOR
+; OWNER) but neither list the level nor enter another user's folder.
+!define TOP_LEVEL_SDDL "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1000a0;;;BU)"
+!define NS_LEVEL_SDDL "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1000a4;;;BU)(A;OICIIO;FA;;;CO)"
+; How long the running programs get to end after the shutdown signal (steps of 100 ms).
+!define STOP_STEPS 150
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${PRODUCT}"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey "LegalCopyright" ""
+
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\German.nlf"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Var Driver
+Var Namespace
+
+; ---- Shared by installer and uninstaller ----
+
+!macro AdminOnly
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "Admin"
+    MessageBox MB_OK|MB_ICONSTOP "Für diesen Schritt sind Administratorrechte nötig. Bitte starten Sie das Programm als Administrator; es wurde nichts geändert." /SD IDOK
+    SetErrorLevel 740
+    Quit
+  ${EndIf}
+!macroend
+
+; $R0 = 1 while tarvelo.exe or tarvelohelper.exe of the installation runs anywhere on the machine:
+; a running program's file cannot be opened for writing.
+!macro ProgramsRunning un
+Function ${un}ProgramsRunning
+  StrCpy $R0 0
+  ${ForEach} $R1 0 1 + 1
+    ${If} $R1 == 0
+      StrCpy $R2 "$INSTDIR\tarvelo.exe"
+    ${Else}
+      StrCpy $R2 "$INSTDIR\tarvelohelper.exe"
+    ${EndIf}
+    ${If} ${FileExists} "$R2"
+      ClearErrors
+      FileOpen $R3 "$R2" a
+      ${If} ${Errors}
+        StrCpy $R0 1
+      ${Else}
+        FileClose $R3
+      ${EndIf}
+    ${EndIf}
+  ${Next}
+FunctionEnd
+!macroend
+!insertmacro ProgramsRunning ""
+!insertmacro ProgramsRunning "un."
+
+; Before any file is replaced or removed: the shutdown signal (a file created and deleted
+; directly in res), then a bounded wait for both programs to end.
+!macro StopPrograms un
+Function ${un}StopPrograms
+  ${IfNot} ${FileExists} "$INSTDIR\res\*.*"
+    Return
+  ${EndIf}
+  FileOpen $0 "$INSTDIR\res\tarvelo-setup.signal" w
+  FileClose $0
+  Delete "$INSTDIR\res\tarvelo-setup.signal"
+  ${ForEach} $1 1 ${STOP_STEPS} + 1
+    Call ${un}ProgramsRunning
+    ${If} $R0 == 0
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+FunctionEnd
+!macroend
+!insertmacro StopPrograms ""
+!insertmacro StopPrograms "un."
+
+; ---- Installer ----
+
+; $0 = the level's path, $1 = its security descriptor. An entry of that name that is no real
+; folder (a file, a link, a junction) is moved aside, never entered; the folder then gets
+; Administrators as owner and its own protected DACL, also when someone made it before.
+Function MakeSpoolLevel
+  System::Call 'kernel32::GetFileAttributesW(w r0) i .r2'
+  ${If} $2 != -1
+    IntOp $3 $2 & 0x410 ; directory | reparse point
+    ${If} $3 != 0x10
+      System::Call 'kernel32::GetTickCount() i .r3'
+      Rename "$0" "$0.moved-$3"
+    ${EndIf}
+  ${EndIf}
+  CreateDirectory "$0"
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r1, i 1, *p .r4, p 0) i .r2'
+  ${If} $2 == 0
+    Return
+  ${EndIf}
+  ; OWNER | DACL | PROTECTED_DACL
+  System::Call 'advapi32::SetFileSecurityW(w r0, i 0x80000005, p r4) i .r2'
+  System::Call 'kernel32::LocalFree(p r4)'
+FunctionEnd
+
+; $Driver from the command line's /DRIVER=<name>, in each form a shell passes a name with blanks:
+; "/DRIVER=a b", /DRIVER="a b", or /DRIVER=name. (GetOptions misses the first form.)
+Function ReadDriverOption
+  StrCpy $Driver ""
+  ${GetParameters} $0
+  StrLen $1 $0
+  StrCpy $2 0
+  ${Do}
+    ${If} $2 >= $1
+      Return
+    ${EndIf}
+    StrCpy $3 $0 8 $2
+    ${If} $3 == "/DRIVER="
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  ; The name ends at the closing quote when the option or the name was quoted, else at a blank.
+  StrCpy $4 " "
+  ${If} $2 > 0
+    IntOp $3 $2 - 1
+    StrCpy $3 $0 1 $3
+    ${If} $3 == '"'
+      StrCpy $4 '"'
+    ${EndIf}
+  ${EndIf}
+  IntOp $2 $2 + 8
+  StrCpy $3 $0 1 $2
+  ${If} $3 == '"'
+    StrCpy $4 '"'
+    IntOp $2 $2 + 1
+  ${EndIf}
+  ${Do}
+    StrCpy $3 $0 1 $2
+    ${If} $3 == ""
+    ${OrIf} $3 == $4
+      ${Break}
+    ${EndIf}
+    StrCpy $Driver "$Driver$3"
+    IntOp $2 $2 + 1
+  ${Loop}
+FunctionEnd
+
+Function .onInit
+  !insertmacro AdminOnly
+  SetShellVarContext all
+  SetRegView 64
+  Call ReadDriverOption
+FunctionEnd
+
+Section "tarvelo"
+  SetShellVarContext all
+  SetRegView 64
+  ${DisableX64FSRedirection}
+
+  ; Ghostscript does the conversion; the user installs it (it registers itself in either
+  ; registry view).
+  StrCpy $1 ""
+  SetRegView 32
+  EnumRegKey $1 HKLM "SOFTWARE\GPL Ghostscript" 0
+  SetRegView 64
+  ${If} $1 == ""
+    EnumRegKey $1 HKLM "SOFTWARE\GPL Ghostscript" 0
+  ${EndIf}
+  ${If} $1 == ""
+    MessageBox MB_OK|MB_ICONINFORMATION "Auf diesem Rechner ist kein Ghostscript installiert. tarvelo wird trotzdem installiert; PDF-Dateien erzeugt es erst, wenn Ghostscript (GPL Ghostscript) installiert ist." /SD IDOK
+  ${EndIf}
+
+  Call StopPrograms
+
+  SetOutPath "$INSTDIR"
+  File "${BIN}/tarvelo.exe"
+  File "${BIN}/tarvelohelper.exe"
+!ifdef SETUP_EXE
+  File "/oname=tarvelosetup.exe" "${SETUP_EXE}"
+!endif
+  SetOutPath "$INSTDIR\res"
+  File "/oname=global.ini" "${GLOBAL_INI}"
+  SetOutPath "$INSTDIR\gs\gs8.70\bin"
+  File "/oname=gswin32c.exe" "${GSFORWARD}"
+
+!ifdef MONITOR_DLL
+  ; A monitor the spooler has loaded cannot be overwritten, but it can be renamed.
+  Delete "$SYSDIR\${MONITOR_FILE}"
+  ${If} ${FileExists} "$SYSDIR\${MONITOR_FILE}"
+    System::Call 'kernel32::GetTickCount() i .r3'
+    Rename "$SYSDIR\${MONITOR_FILE}" "$SYSDIR\tarvelomon-old-$3.dll"
+    Delete /REBOOTOK "$SYSDIR\tarvelomon-old-$3.dll"
+  ${EndIf}
+  SetOutPath "$SYSDIR"
+  File "/oname=${MONITOR_FILE}" "${MONITOR_DLL}"
+!endif
+
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tarvelo.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The spool levels below the machine-wide data folder; each user's own folder below them is
+  ; made by the printer (or the user's watcher) on first use.
+  ReadINIStr $Namespace "$INSTDIR\res\global.ini" "settings" "namespace"
+  ${If} $Namespace != ""
+    StrCpy $0 "$APPDATA\tarvelo"
+    StrCpy $1 "${TOP_LEVEL_SDDL}"
+    Call MakeSpoolLevel
+    StrCpy $0 "$APPDATA\tarvelo\$Namespace"
+    StrCpy $1 "${NS_LEVEL_SDDL}"
+    Call MakeSpoolLevel
+  ${EndIf}
+
+!ifdef SETUP_EXE
+  ; A console program: run without a console window, its German message shown in the box.
+  ${If} $Driver == ""
+    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install'
+  ${Else}
+    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install --driver "$Driver"'
+  ${EndIf}
+  Pop $0
+  Pop $1
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht eingerichtet werden (Fehler $0). Die Programme sind installiert; bitte führen Sie die Installation erneut aus.$\r$\n$\r$\n$1" /SD IDOK
+    SetErrorLevel 2
+  ${EndIf}
+!endif
+
+  ; The watcher for every user at log-on, and now for the user who installs.
+  WriteRegStr HKLM "${RUN_KEY}" "tarvelohelper" '"$INSTDIR\tarvelohelper.exe"'
+  ${EnableX64FSRedirection}
+  Exec '"$INSTDIR\tarvelohelper.exe"'
+SectionEnd
+
+; ---- Uninstaller ----
+
+Function un.onInit
+  !insertmacro AdminOnly
+  SetShellVarContext all
+  SetRegView 64
+FunctionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  SetRegView 64
+  ${DisableX64FSRedirection}
+  Call un.StopPrograms
+
+  ; The printer, its port and the monitor go first: the spooler then lets go of the DLL.
+  ${If} ${FileExists} "$INSTDIR\tarvelosetup.exe"
+    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" uninstall'
+    Pop $0
+    Pop $1
+    ${If} $0 != 0
+      MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht vollständig entfernt werden (Fehler $0).$\r$\n$\r$\n$1" /SD IDOK
+      SetErrorLevel 2
+    ${EndIf}
+  ${EndIf}
+  Delete /REBOOTOK "$SYSDIR\${MONITOR_FILE}"
+
+  DeleteRegValue HKLM "${RUN_KEY}" "tarvelohelper"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+
+  ; The spool levels go only when empty: users' folders and their jobs stay.
+  ReadINIStr $Namespace "$INSTDIR\res\global.ini" "settings" "namespace"
+  ${If} $Namespace != ""
+    RMDir "$APPDATA\tarvelo\$Namespace"
+  ${EndIf}
+  RMDir "$APPDATA\tarvelo"
+
+  Delete "$INSTDIR\tarvelo.exe"
+  Delete "$INSTDIR\tarvelohelper.exe"
+  Delete "$INSTDIR\tarvelosetup.exe"
+  Delete "$INSTDIR\res\global.ini"
+  RMDir "$INSTDIR\res"
+  Delete "$INSTDIR\gs\gs8.70\bin\gswin32c.exe"
+  RMDir "$INSTDIR\gs\gs8.70\bin"
+  RMDir "$INSTDIR\gs\gs8.70"
+  RMDir "$INSTDIR\gs"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ${EnableX64FSRedirection}
+SectionEnd

@@ -1,0 +1,20 @@
+#pragma once
+// The names the port monitor, its setup program and the installer agree on.
+
+namespace tarvelo::printer {
+
+// The monitor as the spooler knows it, the file the installer puts into the system folder.
+inline constexpr wchar_t kMonitorName[] = L"tarvelo";
+inline constexpr wchar_t kMonitorDll[] = L"tarvelomon.dll";
+// The one port the setup program adds and the printer it puts on that port.
+inline constexpr wchar_t kPortName[] = L"TARVELO:";
+inline constexpr wchar_t kPrinterName[] = L"tarvelo";
+
+// The monitor's own key below HKEY_LOCAL_MACHINE (the spooler's registry root for it): the value
+// kInstallDirValue holds the installation folder, the subkeys of kPortsKey are the ports.
+inline constexpr wchar_t kMonitorKey[] =
+    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\tarvelo";
+inline constexpr wchar_t kInstallDirValue[] = L"InstallDir";
+inline constexpr wchar_t kPortsKey[] = L"Ports";
+
+}  // namespace tarvelo::printer

@@ -1,0 +1,138 @@
+#include "JobFile.h"
+
+#include <string>
+
+#include "JobName.h"
+#include "core/Text.h"
+
+namespace tarvelo::printer {
+
+namespace {
+
+// The converter lists "*.ps" and gives every ".tmp" back its ".ps" name; a file being written
+// must match neither.
+std::u16string TemporaryName() {
+  static LONG counter = 0;
+  return u"~tarvelo-" + IntToStr(GetCurrentProcessId()) + u"-" +
+         IntToStr(static_cast<int64_t>(GetTickCount64())) + u"-" +
+         IntToStr(InterlockedIncrement(&counter)) + u".part";
+}
+
+std::uint64_t UtcSeconds() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;  // 1970-01-01 in 100 ns ticks
+  return (ticks - kUnixEpoch) / 10000000ULL;
+}
+
+// Tests make a write fail as on a full disk (TARVELO_MONITOR_FAULT=write).
+std::wstring FaultSwitch() {
+  wchar_t value[16];
+  const DWORD chars = GetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", value, 16);
+  return chars > 0 && chars < 16 ? std::wstring(value, chars) : std::wstring();
+}
+
+}  // namespace
+
+JobFile::~JobFile() {
+  if (file_) Discard();
+}
+
+bool JobFile::Create(const std::u16string& folder) {
+  folder_ = folder;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = folder + u"\\" + TemporaryName();
+    // Shared for deletion only: the rename to its final name happens while it is open.
+    file_.Reset(CreateFileW(win::Wide(path_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (file_) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+bool JobFile::Write(const BYTE* data, DWORD bytes, DWORD* written) {
+  *written = 0;
+  if (!file_) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (FaultSwitch() == L"write") {
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
+  while (*written < bytes) {
+    DWORD done = 0;
+    if (!WriteFile(file_.Get(), data + *written, bytes - *written, &done, nullptr) || done == 0) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    *written += done;
+  }
+  return true;
+}
+
+bool JobFile::Commit(const std::u16string& title, DWORD jobId) {
+  if (!file_) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!FlushFileBuffers(file_.Get())) {
+    const DWORD error = GetLastError();
+    Discard();
+    SetLastError(error);
+    return false;
+  }
+  const std::u16string temporary = path_;
+  const std::uint64_t now = UtcSeconds();
+  const std::string safeTitle = ToUtf8(title);
+  bool named = false;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 1000 && !named; ++attempt) {
+    const std::u16string name = FromUtf8(JobFileName(JobPrefix(now, jobId, attempt), safeTitle));
+    const std::u16string target = folder_ + u"\\" + name;
+    // Never replaces a job that is there already.
+    if (MoveFileExW(win::Wide(temporary).c_str(), win::Wide(target).c_str(),
+                    MOVEFILE_WRITE_THROUGH)) {
+      named = true;
+      path_ = target;
+    } else {
+      error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+    }
+  }
+  if (!named) {
+    Discard();
+    SetLastError(error);
+    return false;
+  }
+  // Hidden only while it was being written.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file_.Get(), FileBasicInfo, &basic, sizeof(basic));
+  file_.Reset();
+  // The spool watch listens for last-write changes: one must follow the final name. The job is
+  // complete under its name already, so a failure here loses nothing.
+  win::UniqueHandle named_file(CreateFileW(win::Wide(path_).c_str(), FILE_WRITE_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+  if (named_file) {
+    FILETIME stamp{};
+    GetSystemTimeAsFileTime(&stamp);
+    SetFileTime(named_file.Get(), nullptr, nullptr, &stamp);
+  }
+  return true;
+}
+
+void JobFile::Discard() {
+  if (file_) {
+    // By the handle: the folder may have been moved or its name taken by something else.
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &dispose, sizeof(dispose));
+    file_.Reset();
+  }
+}
+
+}  // namespace tarvelo::printer

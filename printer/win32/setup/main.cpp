@@ -1,0 +1,104 @@
+// tarvelosetup install|uninstall [--driver NAME] [--install-dir DIR]
+// Installs the port monitor (which must lie in the system folder already), its port and the
+// printer "tarvelo", or removes them. Shows no window; a failure is a German line on stderr and
+// a non-zero exit code.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Steps.h"
+
+namespace {
+
+using namespace tarvelo::printer::setup;
+
+constexpr wchar_t kDefaultDriver[] = L"Microsoft PS Class Driver";
+
+void WriteError(const std::wstring& text) {
+  const std::wstring line = L"tarvelosetup: " + text + L"\n";
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  DWORD written = 0;
+  if (GetConsoleMode(err, &mode)) {
+    WriteConsoleW(err, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return;
+  }
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string utf8(bytes, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), utf8.data(), bytes,
+                      nullptr, nullptr);
+  WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+// The folder of this program, ending in "\".
+std::wstring OwnFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD chars = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (chars < path.size()) {
+      path.resize(chars);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+std::wstring FullFolder(const std::wstring& dir) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD chars =
+      GetFullPathNameW(dir.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (chars >= full.size()) {
+    full.resize(chars);
+    chars = GetFullPathNameW(dir.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(chars);
+  if (!full.empty() && full.back() != L'\\') full += L'\\';
+  return full;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring usage =
+      L"Aufruf: tarvelosetup install|uninstall [--driver NAME] [--install-dir ORDNER]";
+  if (argc < 2) {
+    WriteError(usage);
+    return 2;
+  }
+  const std::wstring action = argv[1];
+  std::wstring driver = kDefaultDriver;
+  std::wstring installDir = OwnFolder();
+  for (int i = 2; i < argc; ++i) {
+    const std::wstring option = argv[i];
+    if ((option == L"--driver" || option == L"--install-dir") && i + 1 < argc &&
+        *argv[i + 1] != L'\0') {
+      (option == L"--driver" ? driver : installDir) = argv[++i];
+    } else {
+      WriteError(L"Unbekannte Angabe \"" + option + L"\". " + usage);
+      return 2;
+    }
+  }
+  if (action != L"install" && action != L"uninstall") {
+    WriteError(usage);
+    return 2;
+  }
+  try {
+    if (action == L"install") {
+      RegisterMonitor(FullFolder(installDir));
+      AddTarveloPort();
+      InstallDriver(driver);
+      AddTarveloPrinter(driver);
+    } else {
+      RemoveTarveloPrinter();
+      RemoveTarveloPort();
+      UnregisterMonitor();
+    }
+  } catch (const SetupError& e) {
+    WriteError(e.message());
+    return 1;
+  }
+  return 0;
+}

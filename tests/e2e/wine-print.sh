@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# End to end on Windows, through Wine's own spooler, in a fresh Wine prefix (wine64): the
+# installer runs silently with Wine's PostScript driver (/DRIVER=...), a Windows program prints a
+# page of text through GDI to the printer "tarvelo", the port monitor writes the job into the
+# user's spool folder, the watcher the installer started runs the converter, whose save dialog is
+# answered here; the PDF must hold the page's text. Ghostscript is a registered Windows stand-in
+# that hands the job to the Linux gs (Wine loses the exit codes of Linux programs). Then running
+# the installer again must end the running watcher through the shutdown signal and start the new
+# one, and uninstalling must leave nothing behind.
+# Wine cannot show: the spooler as a service of its own (here the monitor runs in the printing
+# program), impersonation, owners and DACLs being enforced, protected print mode.
+# Needs a display (scripts/test.sh runs it under xvfb-run). Exit 0 on success.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+src=$PWD
+build="$src/build/windows"
+work=$(mktemp -d /tmp/tarvelo-e2e-wine.XXXXXX)
+title="tarvelo Testseite"
+text="Gedruckt aus einem Windows-Programm"
+started=$(date +%s.%N)
+
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+say() { echo "wine-print: $*"; }
+fail() {
+  say "FAILED: $1"
+  exit 1
+}
+cleanup() {
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+[ -n "${DISPLAY:-}" ] || fail "needs a display (run it under xvfb-run)"
+for tool in wine wineserver xdotool pdftotext; do
+  command -v "$tool" >/dev/null || fail "$tool is missing"
+done
+
+say "building the installer and the test programs (windows preset)"
+{ cmake --preset windows >/dev/null &&
+  cmake --build --preset windows -j2 --target installer tarvelo_e2e_gdiprint tarvelo_gs_forward \
+    >"$work/build.log" 2>&1; } || { tail -n 20 "$work/build.log"; fail "build"; }
+installer=$(ls -t "$build"/tarvelo-setup-*.exe | head -n 1)
+wine_path() { echo "Z:${1//\//\\}"; }
+
+say "fresh prefix $WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+drive_c="$WINEPREFIX/drive_c"
+install_dir="$drive_c/Program Files/tarvelo"
+win_install='C:\Program Files\tarvelo'
+
+# The watchers of this prefix (Wine names a process by its Windows path).
+watchers() {
+  local p
+  for p in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q 'tarvelohelper\.exe' && echo "${p#/proc/}"
+  done
+  return 0
+}
+reg_has() { wine reg query "$1" ${2:+/v "$2"} /reg:64 >/dev/null 2>&1; }
+
+# No Ghostscript yet: the installer says so (not in /S) and installs all the same.
+say "installing silently with Wine's PostScript driver"
+t0=$(date +%s.%N)
+wine "$installer" /S "/DRIVER=Wine PostScript Driver" || fail "the installer ended with $?"
+say "installed in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
+for f in tarvelo.exe tarvelohelper.exe tarvelosetup.exe uninstall.exe res/global.ini \
+  gs/gs8.70/bin/gswin32c.exe; do
+  [ -f "$install_dir/$f" ] || fail "no $f in Program Files\\tarvelo"
+done
+[ -f "$drive_c/windows/system32/tarvelomon.dll" ] || fail "no monitor in the system folder"
+reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' || fail "no printer tarvelo"
+reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' tarvelohelper || fail "no Run entry"
+wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
+  /v 'Printer Driver' /reg:64 2>/dev/null | grep -q 'REG_SZ *Wine PostScript Driver' ||
+  fail "the printer does not use the driver named by /DRIVER="
+reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
+  fail "no uninstaller registered"
+ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
+[ -d "$drive_c/ProgramData/tarvelo/$ns" ] || fail "no spool level ProgramData\\tarvelo\\$ns"
+for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
+first=$(watchers)
+[ -n "$first" ] || fail "the installer started no watcher"
+
+# Now Ghostscript, as its installer registers it (64-bit view), here the stand-in.
+mkdir -p "$drive_c/gs/gs10.00.0/bin"
+cp "$build/tests/ghostscript/tarvelo_gs_forward.exe" "$drive_c/gs/gs10.00.0/bin/gswin64c.exe"
+wine reg add 'HKLM\SOFTWARE\GPL Ghostscript\10.00.0' /v GS_DLL /t REG_SZ \
+  /d 'C:\gs\gs10.00.0\bin\gsdll64.dll' /f /reg:64 >/dev/null 2>&1 || fail "registering Ghostscript"
+
+# The converter's dialog opens in a folder of this test.
+user_appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
+mkdir -p "$work/pdf" "$user_appdata/tarvelo/$ns"
+printf '[settings]\r\nsavepath=%s\\\r\n' "$(wine_path "$work/pdf")" \
+  >"$user_appdata/tarvelo/$ns/tarvelo.ini"
+
+say "printing '$title' through GDI to the printer tarvelo"
+wine "$build/tests/e2e/gdiprint.exe" tarvelo "$title" "$text" "Zweite Zeile" ||
+  fail "printing through GDI failed"
+dialog=""
+for _ in $(seq 300); do
+  dialog=$(xdotool search --name '^Wohin m' 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "no save dialog within 30 s (spool folder: $(ls -R "$drive_c/ProgramData/tarvelo" | tr '\n' ' '))"
+pdf="$work/pdf/$title.pdf"
+for _ in $(seq 20); do
+  xdotool mousemove --window "$dialog" 5 5 click 1 windowfocus --sync "$dialog" key Return \
+    2>/dev/null
+  for _ in $(seq 20); do xdotool search --name '^Wohin m' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --name '^Wohin m' >/dev/null 2>&1 || break
+done
+for _ in $(seq 600); do [ -s "$pdf" ] && break; sleep 0.1; done
+[ -s "$pdf" ] || fail "no PDF at $pdf (folder: $(ls "$work/pdf"))"
+sleep 0.5
+pdftotext "$pdf" - 2>/dev/null | grep -q "$text" || fail "the PDF lacks the page's text"
+say "PDF with the page's text: $(basename "$pdf")"
+
+say "upgrading while the watcher runs"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver" || fail "the second install ended with $?"
+# The installer returns once the old watcher's file is free; its Linux process may take a moment.
+for p in $first; do
+  for _ in $(seq 20); do [ -d "/proc/$p" ] || break; sleep 0.1; done
+  [ -d "/proc/$p" ] && fail "the running watcher ($p) did not end on the upgrade"
+done
+second=""
+for _ in $(seq 100); do second=$(watchers) && [ -n "$second" ] && break; sleep 0.1; done
+[ -n "$second" ] || fail "the upgrade started no watcher"
+[ "$second" != "$first" ] || fail "the upgrade kept the old watcher"
+
+say "uninstalling"
+wine "$install_dir/uninstall.exe" /S "_?=$win_install" || fail "the uninstaller ended with $?"
+wineserver -w
+[ -z "$(watchers)" ] || fail "a watcher still runs after uninstalling"
+[ -e "$install_dir" ] && fail "left behind: $(find "$install_dir" | tr '\n' ' ')"
+[ -e "$drive_c/windows/system32/tarvelomon.dll" ] && fail "the monitor DLL stayed"
+reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' && fail "the printer stayed"
+reg_has 'HKLM\System\CurrentControlSet\Control\Print\Monitors\tarvelo' && fail "the monitor stayed"
+reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' tarvelohelper &&
+  fail "the Run entry stayed"
+reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' &&
+  fail "the uninstaller's entry stayed"
+[ -f "$user_appdata/tarvelo/$ns/tarvelo.ini" ] || fail "the user's settings were removed"
+
+say "PASSED in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", b - a }') s" \
+  "(install, GDI print, PDF through the dialog, upgrade, clean uninstall)"

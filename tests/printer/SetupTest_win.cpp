@@ -1,0 +1,229 @@
+// The setup program in the tests' Wine prefix, with Wine's PostScript driver: install and
+// uninstall, each twice, and in between a raw job and a GDI page printed through Wine's spooler.
+// Wine runs the monitor inside the printing program (this test), synchronously in EndDocPrinter.
+#include <windows.h>
+
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MonitorNames.h"
+#include "Programs.h"
+#include "TestSupport.h"
+#include "core/Text.h"
+
+namespace tarvelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tarvelo::printer;
+
+fs::path FromBuild(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return fs::path(FromUtf8("Z:" + path));
+}
+
+fs::path SystemDll() {
+  wchar_t dir[MAX_PATH];
+  GetSystemDirectoryW(dir, MAX_PATH);
+  return fs::path(dir) / kMonitorDll;
+}
+
+struct SetupRun {
+  DWORD exitCode = 0xFFFFFFFF;
+  std::string err;  // UTF-8
+};
+
+// tarvelosetup.exe with args, its stderr caught in a file.
+SetupRun RunSetup(const std::wstring& args) {
+  TempDir temp;
+  const fs::path errFile = temp.path() / "stderr.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE err = CreateFileW(errFile.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdError = err;
+  si.hStdOutput = err;
+  std::wstring commandLine = L"\"" + FromBuild(TARVELO_SETUP_PROGRAM).wstring() + L"\" " + args;
+  PROCESS_INFORMATION pi{};
+  SetupRun run;
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 120000);
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(err);
+  run.err = ReadFile(errFile);
+  return run;
+}
+
+bool MonitorRegistered() {
+  DWORD needed = 0;
+  DWORD count = 0;
+  EnumMonitorsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 16);
+  if (!EnumMonitorsW(nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
+                     &count)) {
+    return false;
+  }
+  const auto* monitors = reinterpret_cast<const MONITOR_INFO_1W*>(buffer.data());
+  return std::any_of(monitors, monitors + count,
+                     [](const MONITOR_INFO_1W& m) { return wcscmp(m.pName, kMonitorName) == 0; });
+}
+
+std::wstring InstallDirValue() {
+  wchar_t value[MAX_PATH] = L"";
+  DWORD bytes = sizeof(value);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kMonitorKey, kInstallDirValue, RRF_RT_REG_SZ, nullptr, value,
+                   &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  return value;
+}
+
+bool PrintRaw(const std::wstring& title, const std::string& data) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, nullptr)) return false;
+  DOC_INFO_1W doc{const_cast<wchar_t*>(title.c_str()), nullptr, const_cast<wchar_t*>(L"RAW")};
+  bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc)) != 0;
+  DWORD written = 0;
+  ok = ok && StartPagePrinter(printer) &&
+       WritePrinter(printer, const_cast<char*>(data.data()), static_cast<DWORD>(data.size()),
+                    &written) &&
+       EndPagePrinter(printer);
+  ok = EndDocPrinter(printer) && ok;
+  ClosePrinter(printer);
+  return ok;
+}
+
+class SetupProgram : public testing::Test {
+ protected:
+  void TearDown() override {
+    RunSetup(L"uninstall");
+    DeleteFileW(SystemDll().wstring().c_str());
+  }
+  Installation inst_;
+};
+
+TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
+  const std::wstring install = L"install --driver \"Wine PostScript Driver\" --install-dir \"" +
+                               inst_.dir().wstring() + L"\"";
+  // The installer puts the monitor into the system folder first.
+  DeleteFileW(SystemDll().wstring().c_str());
+  const SetupRun missing = RunSetup(install);
+  EXPECT_EQ(missing.exitCode, 1u);
+  EXPECT_NE(missing.err.find("fehlt im Systemordner"), std::string::npos) << missing.err;
+  const SetupRun usage = RunSetup(L"einrichten");
+  EXPECT_EQ(usage.exitCode, 2u);
+  EXPECT_NE(usage.err.find("Aufruf: tarvelosetup"), std::string::npos) << usage.err;
+
+  ASSERT_TRUE(CopyFileW(FromBuild(TARVELO_MONITOR_DLL).wstring().c_str(),
+                        SystemDll().wstring().c_str(), FALSE));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const SetupRun run = RunSetup(install);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (round == 0) {
+      // Someone moved the printer to another port; the next install puts it back.
+      PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      HANDLE moved = nullptr;
+      ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &moved, &all));
+      DWORD size = 0;
+      GetPrinterW(moved, 2, nullptr, 0, &size);
+      std::vector<BYTE> info(size);
+      ASSERT_TRUE(GetPrinterW(moved, 2, info.data(), size, &size));
+      reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName = const_cast<wchar_t*>(L"FILE:");
+      EXPECT_TRUE(SetPrinterW(moved, 2, info.data(), 0)) << GetLastError();
+      ASSERT_TRUE(GetPrinterW(moved, 2, info.data(), size, &size));
+      EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName, L"FILE:");
+      ClosePrinter(moved);
+    }
+  }
+  EXPECT_TRUE(MonitorRegistered());
+  EXPECT_EQ(InstallDirValue(), inst_.dir().wstring() + L"\\");
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+  ClosePrinter(printer);
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  EXPECT_STREQ(info->pPortName, kPortName);
+  EXPECT_STREQ(info->pDriverName, L"Wine PostScript Driver");
+  EXPECT_EQ(info->Attributes & PRINTER_ATTRIBUTE_SHARED, 0u);
+
+  // The spooler hands the port change to the monitor with the access the caller was granted.
+  std::wstring xcvName = std::wstring(L",XcvMonitor ") + kMonitorName;
+  PRINTER_DEFAULTSW enumerateOnly{nullptr, nullptr, SERVER_ACCESS_ENUMERATE};
+  HANDLE xcv = nullptr;
+  ASSERT_TRUE(OpenPrinterW(xcvName.data(), &xcv, &enumerateOnly));
+  const std::wstring other = L"OTHER:";
+  DWORD outNeeded = 0;
+  DWORD status = 0;
+  EXPECT_TRUE(XcvDataW(
+      xcv, L"AddPort", reinterpret_cast<BYTE*>(const_cast<wchar_t*>(other.c_str())),
+      static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)), nullptr, 0, &outNeeded, &status));
+  EXPECT_EQ(status, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ClosePrinter(xcv);
+
+  // Through the spooler into this user's spool folder of the installation's namespace.
+  const std::string data = "%!PS-Adobe-3.0\nshowpage\n";
+  ASSERT_TRUE(PrintRaw(L"\u00DCber den Spooler", data)) << GetLastError();
+  std::vector<fs::path> jobs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(inst_.spoolDir(), ec)) {
+    jobs.push_back(entry.path());
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(ToUtf8(jobs[0].filename().u16string()).substr(15),
+            "\xC3\x9C"
+            "ber den Spooler.ps");
+  EXPECT_EQ(ReadFile(jobs[0]), data);
+
+  // A page printed through GDI: the driver's PostScript arrives (the driver's description is the
+  // setup program's own under Wine).
+  ASSERT_TRUE(fs::remove(jobs[0]));
+  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW docInfo{sizeof(docInfo), L"Seite", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &docInfo), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  TextOutW(dc, 100, 100, L"Hallo", 5);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  jobs.clear();
+  for (const auto& entry : fs::directory_iterator(inst_.spoolDir(), ec)) {
+    jobs.push_back(entry.path());
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(ToUtf8(jobs[0].filename().u16string()).substr(15), "Seite.ps");
+  const std::string page = ReadFile(jobs[0]);
+  EXPECT_TRUE(page.starts_with("%!PS-Adobe")) << page.substr(0, 80);
+  EXPECT_NE(page.find("showpage"), std::string::npos);
+  EXPECT_NE(page.find("/PageSize[595 842]"), std::string::npos);  // A4
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const SetupRun run = RunSetup(L"uninstall");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+  }
+  EXPECT_FALSE(OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, nullptr));
+  EXPECT_FALSE(MonitorRegistered());
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMonitorKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+}  // namespace
+}  // namespace tarvelo::test
