@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Run with -DLAYER=<name> -DALLOWED=<a;b> -DFOLDER=<dir> -DSTAMP=<file>: fails when a file of the
-# layer includes a header of a layer it may not use (one above it, or a program's).
-file(GLOB files "${FOLDER}/*.h" "${FOLDER}/*.cpp")
+# layer (its folder and every subfolder) includes a header of a layer it may not use (one above
+# it, or a program's).
+file(GLOB_RECURSE files "${FOLDER}/*.h" "${FOLDER}/*.cpp")
 set(bad "")
 foreach(f IN LISTS files)
   file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

@@ -1,9 +1,10 @@
 # Makes the build of a layer library fail when one of its files includes a header of a layer it
-# may not use: each layer includes only its own folder and the layers below it.
+# may not use: each layer includes only its own folder and the layers below it. All files of the
+# layer count, those of its backend subfolders too.
 function(tarvelo_check_layer target layer)
   set(allowed ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
-  file(GLOB files CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp")
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp")
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${layer}-includes.checked")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND "${CMAKE_COMMAND}" -DLAYER=${layer} "-DALLOWED=${allowed}" "-DFOLDER=${dir}"

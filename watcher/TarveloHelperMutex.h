@@ -7,7 +7,7 @@ namespace tarvelo {
 enum class TMutexResult { Created, AlreadyExists, Failed };
 
 // Creates the named mutex/lock and keeps it until the process ends (or ReleaseNamedMutex).
-// Backends: TarveloHelperMutex_win.cpp (CreateMutexW), TarveloHelperMutex_linux.cpp (flock).
+// Backends: TarveloHelperMutex_win.cpp (CreateMutexW), TarveloHelperMutex_flock.cpp (flock).
 TMutexResult CreateNamedMutex(const std::u16string& name);
 void ReleaseNamedMutex();
 

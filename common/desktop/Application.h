@@ -1,6 +1,6 @@
 #pragma once
 // The application object of the desktop layer: the least that the two programs' handlers need of
-// it. Backends: Application_win.cpp (Win32) and Application_qt.cpp (Qt 6 Widgets).
+// it. Backends: win32/Application_win.cpp (Win32) and qt/Application_qt.cpp (Qt 6 Widgets).
 #include <functional>
 #include <memory>
 #include <string>

@@ -32,7 +32,19 @@ void OpenWithDesktop(const TForm& owner, const std::u16string& path);
 // The work area of the display the rectangle is on (most of it; the nearest when on none).
 TRect WorkAreaOf(const TRect& window);
 
-// What the backends report to the portable half of a form (Form.cpp).
+// What the backends report to the portable half of a form (Form.cpp):
+// - Pointer: for every pointer move over the window, and when the pointer leaves it,
+//   PointerMoved(form, over) with over = IsBareSurface(form, x, y) for a point of the client area
+//   that no shown child window (button, gauge) covers; false when the pointer is over a child
+//   window, the frame or the caption bar, or left the window. Also after a child was shown or
+//   hidden under a still pointer, as the system's synthetic moves do.
+// - Presses: a press of any mouse button on such a bare point calls MouseDown(form, button, x, y);
+//   presses on children go to the children.
+// - Enter (Return or keypad Enter) while the form or one of its controls has the keyboard focus
+//   calls EnterPressed(form); Escape does nothing.
+// - TForm::BeginWindowDrag, and a drag by the caption bar, put the window's rectangle through
+//   SnapToWorkArea (Snap.h) with MagneticSize() and the work area of the display the window is on
+//   (WorkAreaOf). SetLeft/SetTop never snap.
 struct FormAccess {
   static TForm::Impl& Of(const TForm& form) { return *form.impl_; }
 

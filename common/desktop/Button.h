@@ -1,7 +1,6 @@
 #pragma once
-// A push button on a form, in the form's font. Backends: Controls_win.cpp, Controls_qt.cpp; Click
-// and the default flag are portable (Button.cpp).
-// Win32: a BUTTON child of the form's client window; the default button gets BS_DEFPUSHBUTTON.
+// A push button on a form, in the form's font. Backends: win32/Button_win.cpp, qt/Button_qt.cpp;
+// Click and the default flag are portable (Button.cpp).
 #include <memory>
 #include <string>
 

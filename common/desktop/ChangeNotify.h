@@ -2,8 +2,8 @@
 // The directory watch: one folder without subfolders, one kind of change. Each signal is handed
 // to the main thread as one event; none while its handler runs; changes in between merge into
 // exactly one further event. When the folder itself goes (deleted or moved away) or the system
-// ends the watch, the watch stops and says so once. Backends: ChangeNotify_win.cpp,
-// ChangeNotify_linux.cpp.
+// ends the watch, the watch stops and says so once. Backends: win32/ChangeNotify_win.cpp,
+// linux/ChangeNotify_inotify.cpp.
 #include <functional>
 #include <memory>
 #include <string>

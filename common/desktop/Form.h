@@ -1,29 +1,8 @@
 #pragma once
-// A form: one top-level window with our own frame, carrying the controls. Backends:
-// Form_win.cpp (Win32) and Form_qt.cpp (Qt 6 Widgets); the parts both share are in Form.cpp.
-//
-// What each backend does for the form's events (the rules themselves are in Form.cpp):
-// - Pointer: for every pointer move over the window, and when the pointer leaves it, call
-//   detail::FormAccess::PointerMoved(form, over) with over = IsBareSurface(form, x, y) for a
-//   point of the client area that no shown child window (button, gauge) covers, false when the
-//   pointer is over a child window, the frame, the caption bar, or left the window. Also after a
-//   child is shown or hidden under a still pointer, as the system's synthetic moves do.
-//   Win32: WM_MOUSEMOVE of the client window (+ TrackMouseEvent for WM_MOUSELEAVE), and
-//   WM_MOUSEMOVE / WM_MOUSELEAVE of the children as "not bare".
-// - Presses: a press of any mouse button on such a bare point calls
-//   detail::FormAccess::MouseDown(form, button, x, y). Presses on children go to the children.
-//   Win32: WM_LBUTTONDOWN / WM_RBUTTONDOWN / WM_MBUTTONDOWN of the client window.
-// - Enter: a key press of Enter (Return or keypad Enter) while the form or one of its controls has
-//   the keyboard focus calls detail::FormAccess::EnterPressed(form); Escape does nothing.
-//   Win32: VK_RETURN in WM_KEYDOWN for the form's windows and their children (e.g. looked at in
-//   the message loop before dispatch).
-// - BeginWindowDrag(): Win32 ReleaseCapture() + SendMessage(frame, WM_SYSCOMMAND, 0xF012, 0);
-//   Qt our own drag that follows the pointer until the button is released. In both the window's
-//   rectangle goes through SnapToWorkArea (Snap.h) with MagneticSize() and the work area of the
-//   display the window is on (Win32: in WM_MOVING, MonitorFromRect + GetMonitorInfoW rcWork).
-//   Dragging by the caption bar snaps the same way. SetLeft/SetTop never snap.
-// - Font: Tahoma with a character height of kFormFontPixels (8 pt at 96 dpi) for the form and all
-//   its controls; Linux a common sans font at the same pixel size (see Form_qt.cpp).
+// A form: one top-level window with our own frame, carrying the controls, all in the forms' font
+// (kFormFontPixels high). The rules for the pointer, presses, Enter and the drag are portable
+// (Form.cpp); what a backend reports for them is described at detail::FormAccess
+// (Application_p.h). Backends: win32/Form_win.cpp, qt/Form_qt.cpp.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,11 +1,7 @@
 #pragma once
 // A progress gauge we draw ourselves: range 0 to 100, values outside clamped, horizontal, no text.
-// Backends: Controls_win.cpp, Controls_qt.cpp (Gauge.cpp holds the value and the look).
+// Backends: win32/Gauge_win.cpp, qt/Gauge_qt.cpp (Gauge.cpp holds the value and the look).
 // It always fills the whole client area of its form, at every client size.
-// Win32: a child window of the form's client area, sized with it (WM_SIZE of the client window),
-// that paints kGaugeStyle in WM_PAINT (no common-controls progress bar: its look and animation
-// differ); Repaint() = InvalidateRect + UpdateWindow, so it paints before returning even while
-// messages wait.
 #include <memory>
 
 #include "desktop/Form.h"

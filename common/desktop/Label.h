@@ -1,10 +1,7 @@
 #pragma once
 // A text label drawn on the form's surface in the form's font, with a transparent background and
-// sized to its text (one line). Backends: Controls_win.cpp, Controls_qt.cpp.
-// A label has no window of its own on Win32: the form's client window paints the shown labels
-// (FormAccess::Labels) in its WM_PAINT and invalidates the old and new rectangles on changes;
-// Width/Height come from GetTextExtentPoint32W with the form's font. A shown label is not bare
-// surface (Form.cpp: IsBareSurface checks the labels' rectangles), so it needs no hit-testing.
+// sized to its text (one line). Backends: win32/Label_win.cpp, qt/Label_qt.cpp. A shown label
+// is not bare surface (Form.cpp checks the labels' rectangles), so it needs no hit-testing.
 #include <memory>
 #include <string>
 

@@ -1,12 +1,7 @@
 #pragma once
-// The save-file dialog. Backends: SaveDialog_win.cpp (GetSaveFileNameW owned by the owner form's
-// frame window, OFN_EXPLORER; Options as OFN_OVERWRITEPROMPT, OFN_HIDEREADONLY, OFN_ENABLESIZING;
-// the filter from ParseFilter as "text\0pattern\0...\0\0"; lpstrDefExt = DefaultExt; nFilterIndex
-// = FilterIndex; lpstrInitialDir; the buffer starts with FileName) and SaveDialog_qt.cpp
-// (QFileDialog, the desktop's own where the platform theme supplies one). The dialog opens in
-// front of other windows (also when the owner is parked below the screen or the program was
-// started in the background): Win32 brings it to the foreground in the hook's WM_INITDIALOG /
-// CDN_INITDONE, Qt raises and activates it. Execute handles messages (timers, watches) while open.
+// The save-file dialog. Backends: win32/SaveDialog_win.cpp, qt/SaveDialog_qt.cpp. The dialog
+// opens in front of other windows, also when the owner is parked below the screen or the program
+// was started in the background. Execute handles messages (timers, watches) while it is open.
 #include <string>
 #include <utility>
 #include <vector>

@@ -24,8 +24,9 @@ class TChildProcess {
   // Starts the program hidden (no window, no inherited streams or descriptors). False when it
   // could not be started.
   bool Start(const TCommandLine& cmd, uint16_t showMode);
-  // The exit code once the child has ended (kWaitFailed when that cannot be told; a child that
-  // did not exit normally never yields 0), nothing while it still runs.
+  // The exit code once the child has ended, the same at every later call (kWaitFailed when that
+  // cannot be told or no child was started; a child that did not exit normally never yields 0),
+  // nothing while it still runs. Looks at this child only, never at other children.
   std::optional<int32_t> Poll();
 
   struct Impl;

@@ -2,8 +2,8 @@
 // The converters' turn: of one user's converters of one namespace, only the holder of the turn
 // lists, claims and converts, so that one save dialog at a time is open. The system releases the
 // turn when its holder dies, so a crashed or killed converter never keeps it. Backends:
-// ConverterTurn_win.cpp (a named mutex of the session), ConverterTurn_linux.cpp (an flock beside
-// the watcher's guard).
+// win32/ConverterTurn_win.cpp (a named mutex of the session), linux/ConverterTurn_linux.cpp (an
+// flock beside the watcher's guard).
 #include <string>
 
 namespace tarvelo {

@@ -19,7 +19,7 @@
 #include "desktop/ChangeNotify.h"
 #include "desktop/Screen.h"
 #include "desktop/Timer.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace {

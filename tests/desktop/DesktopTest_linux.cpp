@@ -14,7 +14,7 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Button.h"
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 #include "desktop/Screen.h"
 #include "desktop/Timer.h"
 

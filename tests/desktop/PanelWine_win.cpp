@@ -24,7 +24,7 @@
 #include "desktop/Label.h"
 #include "desktop/SaveDialog.h"
 #include "desktop/Screen.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace {

@@ -16,7 +16,7 @@
 #include "desktop/Button.h"
 #include "desktop/Screen.h"
 #include "desktop/Timer.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace {

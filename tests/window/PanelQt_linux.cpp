@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 #include "desktop/SaveDialog.h"
 #include "desktop/Timer.h"
 

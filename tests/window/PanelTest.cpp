@@ -264,9 +264,6 @@ TEST_F(Panel, GaugeStepsByFourAndWraps) {
     form().Gauge.SetValue(c.set);
     EXPECT_EQ(form().Gauge.Value(), c.value) << c.set;
   }
-  EXPECT_EQ(GaugeFillWidth(50, 180), 90);
-  EXPECT_EQ(GaugeFillWidth(130, 180), 180);
-  EXPECT_EQ(GaugeFillWidth(-1, 180), 0);
 }
 
 // Driven by the real timers: ten ticks, the bottom edge fixed, the countdown started at the end.
@@ -473,29 +470,6 @@ TEST_F(Panel, CaptionBarDragsWithTheSameSnap) {
   EXPECT_EQ(presses, 0);
 }
 
-TEST(Snap, EdgesCloserThanTheDistanceSnap) {
-  const TRect area{0, 0, 1920, 1040};
-  const struct {
-    TRect window, expected;
-  } cases[] = {
-      {{4, 4, 204, 63}, {0, 0, 200, 59}},
-      {{5, 5, 205, 64}, {5, 5, 205, 64}},
-      {{-3, 100, 197, 159}, {0, 100, 200, 159}},
-      {{1716, 977, 1916, 1036}, {1720, 981, 1920, 1040}},
-      {{1724, 985, 1924, 1044}, {1720, 981, 1920, 1040}},
-      {{1715, 976, 1915, 1035}, {1715, 976, 1915, 1035}},
-  };
-  for (const auto& c : cases) {
-    const TRect r = SnapToWorkArea(c.window, area, 5);
-    EXPECT_EQ(r.Left, c.expected.Left);
-    EXPECT_EQ(r.Top, c.expected.Top);
-    EXPECT_EQ(r.Right, c.expected.Right);
-    EXPECT_EQ(r.Bottom, c.expected.Bottom);
-  }
-  const TRect off = SnapToWorkArea({3, 3, 203, 62}, area, 0);
-  EXPECT_EQ(off.Left, 3);
-}
-
 // The open buttons hand the PDF and its folder (with its separator) to the desktop; every button
 // ends the program.
 TEST_F(Panel, ButtonsOpenThePdfOrItsFolderAndEnd) {
@@ -553,14 +527,6 @@ TEST_F(Panel, EnterActsOnlyAfterTheReveal) {
   test::PressEnter(form());
   ASSERT_TRUE(test::HandleMessagesUntil([] { return Application().Terminated(); }, 3000));
   EXPECT_EQ(Opened(), std::vector<std::string>{ToUtf8(temp_.dir() + u"b.pdf")});
-}
-
-TEST(SaveDialogFilter, PairsOfTextAndPattern) {
-  using Pairs = std::vector<std::pair<std::u16string, std::u16string>>;
-  EXPECT_EQ(ParseFilter(u"PDF-Datei|*.pdf"), (Pairs{{u"PDF-Datei", u"*.pdf"}}));
-  EXPECT_EQ(ParseFilter(u"A|*.a|B|*.b;*.c"), (Pairs{{u"A", u"*.a"}, {u"B", u"*.b;*.c"}}));
-  EXPECT_EQ(ParseFilter(u"Nur Text"), Pairs{});
-  EXPECT_EQ(ParseFilter(u""), Pairs{});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "UserInput.h"
 #include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include "UserInput.h"
 #include "WindowTestSupport.h"
 #include "desktop/Application_p.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo::test {
 namespace {

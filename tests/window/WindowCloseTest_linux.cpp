@@ -7,7 +7,7 @@
 #include "XClient_linux.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 #include "desktop/Timer.h"
 
 namespace tarvelo {

@@ -1,5 +1,13 @@
 // Win32 form: a borderless popup that paints its own 3 px border and 23 px caption bar, with a
 // child window for the client area, so that the controls' coordinates start inside the frame.
+// - Pointer: WM_MOUSEMOVE of the client window (with TrackMouseEvent for WM_MOUSELEAVE); the
+//   children's WM_MOUSEMOVE / WM_MOUSELEAVE count as "not bare" (WatchPointerOver).
+// - Presses: WM_LBUTTONDOWN / WM_RBUTTONDOWN / WM_MBUTTONDOWN of the client window.
+// - Enter: VK_RETURN in WM_KEYDOWN for the form's windows, looked at in the message loop before
+//   dispatch (Application_win.cpp).
+// - Drag: ReleaseCapture, then WM_SYSCOMMAND SC_MOVE | HTCAPTION (0xF012) to the frame; the snap
+//   happens in WM_MOVING.
+// - Font: Tahoma, kFormFontPixels high (FormFont); the caption in the frame style's weight.
 #include <windows.h>
 // commctrl.h and windowsx.h need the types of windows.h.
 #include <commctrl.h>
@@ -11,7 +19,7 @@
 #include "desktop/FrameStyle.h"
 #include "desktop/Label.h"
 #include "desktop/Snap.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace win {
@@ -24,13 +32,13 @@ constexpr wchar_t kFrameClass[] = L"TarveloForm";
 constexpr wchar_t kClientClass[] = L"TarveloClient";
 // Posted to a client window: look where the pointer is now.
 constexpr UINT kMsgRecheckPointer = WM_APP + 20;
+// Posted to a frame window: raise the form's first activation.
+constexpr UINT kMsgActivate = WM_APP + 21;
 
-// The caption's text: the forms' font with the frame style's weight.
-HFONT CaptionFont() {
-  static HFONT font = CreateFontW(-11, 0, 0, 0, kFrameStyle.captionTextWeight, FALSE, FALSE, FALSE,
-                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
-  return font;
+HFONT CreateFormFont(int weight) {
+  return CreateFontW(-kFormFontPixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 TForm::Impl* FormOf(HWND hwnd) {
@@ -48,15 +56,9 @@ void PaintFrame(HWND hwnd) {
   win::FillSolid(dc, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, style.borderInner);
 
   // Caption bar: a vertical gradient inside the border, its last line a rule.
-  const TRgb top = style.captionTop, bottom = style.captionBottom;
-  for (int y = 0; y < kCaptionHeight; ++y) {
-    auto mix = [y](int a, int b) {
-      return static_cast<uint8_t>(a + (b - a) * y / (kCaptionHeight - 1));
-    };
-    win::FillSolid(
-        dc, RECT{kFrameBorder, kFrameBorder + y, r.right - kFrameBorder, kFrameBorder + y + 1},
-        TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
-  }
+  win::FillGradient(
+      dc, RECT{kFrameBorder, kFrameBorder, r.right - kFrameBorder, kFrameBorder + kCaptionHeight},
+      style.captionTop, style.captionBottom);
   win::FillSolid(dc,
                  RECT{kFrameBorder, kFrameBorder + kCaptionHeight - 1, r.right - kFrameBorder,
                       kFrameBorder + kCaptionHeight},
@@ -113,6 +115,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOVING:
       if (TForm::Impl* form = FormOf(hwnd)) Snap(*form->owner, reinterpret_cast<RECT*>(lParam));
       return TRUE;
+    case kMsgActivate:
+      if (TForm::Impl* form = FormOf(hwnd)) detail::ApplicationAccess::RaiseActivation(form->owner);
+      return 0;
     case WM_CLOSE: {
       // Closing from the task bar ends the program as the main form's close does; the window
       // itself belongs to its TForm and is destroyed with it.
@@ -168,7 +173,7 @@ TMouseButton ButtonOf(UINT msg) {
   return TMouseButton::Left;
 }
 
-// The client area: clicks of its buttons go to the buttons' own code (Controls_win.cpp); it
+// The client area: clicks of its buttons go to the buttons' own code (Button_win.cpp); it
 // paints the form's labels and tells the form where the pointer is and where it is pressed.
 LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TForm::Impl* form = FormOfClient(hwnd);
@@ -253,7 +258,21 @@ void RecheckPointer(const TForm& form) {
   PostMessageW(detail::FormAccess::Of(form).client, kMsgRecheckPointer, 0, 0);
 }
 
-// Registered by EnsureDesktop (Desktop_win.cpp).
+HFONT FormFont() {
+  static const HFONT font = CreateFormFont(FW_NORMAL);
+  return font;
+}
+
+HFONT CaptionFont() {
+  static const HFONT font = CreateFormFont(kFrameStyle.captionTextWeight);
+  return font;
+}
+
+void PostActivation(const TForm& form) {
+  PostMessageW(detail::FormAccess::Of(form).frame, kMsgActivate, 0, 0);
+}
+
+// Registered by EnsureDesktop (Application_win.cpp).
 void RegisterFormClasses() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);

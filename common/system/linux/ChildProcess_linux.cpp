@@ -77,7 +77,8 @@ int32_t ExitResult(int status) {
 }  // namespace
 
 struct TChildProcess::Impl {
-  pid_t pid = -1;
+  pid_t pid = -1;                 // -1: no child, or its end has been read
+  std::optional<int32_t> result;  // once read, the child's pid may belong to someone else
 };
 
 TChildProcess::TChildProcess() : impl_(std::make_unique<Impl>()) {}
@@ -88,19 +89,23 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams 
   std::vector<std::string> args;
   for (const TCommandArg& a : cmd) args.push_back(ToUtf8(a.Prefix + a.Value));
   TSpawnSetup setup;
+  impl_->result.reset();
   impl_->pid = setup.Spawn(args);
   return impl_->pid >= 0;
 }
 
 std::optional<int32_t> TChildProcess::Poll() {
+  if (impl_->result) return impl_->result;
+  // Never waitpid(-1): that would reap a child of someone else in this process.
+  if (impl_->pid <= 0) return kWaitFailed;
   for (;;) {
     int status = 0;
     const pid_t r = waitpid(impl_->pid, &status, WNOHANG);
-    if (r == impl_->pid) {
-      return ExitResult(status);
-    }
     if (r == 0) return std::nullopt;
-    if (errno != EINTR) return kWaitFailed;
+    if (r < 0 && errno == EINTR) continue;
+    impl_->result = r == impl_->pid ? ExitResult(status) : kWaitFailed;
+    impl_->pid = -1;
+    return impl_->result;
   }
 }
 

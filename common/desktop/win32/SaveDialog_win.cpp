@@ -1,6 +1,10 @@
-// The save dialog over GetSaveFileNameW, owned by the owner form's window. An explorer-style hook
-// brings the dialog to the front and into the middle of the primary screen's work area: the owner
-// may be parked below the screen, and the converter may have been started in the background.
+// The save dialog over GetSaveFileNameW (OFN_EXPLORER), owned by the owner form's frame window.
+// Options map to OFN_OVERWRITEPROMPT, OFN_HIDEREADONLY and OFN_ENABLESIZING; the filter from
+// ParseFilter becomes "text\0pattern\0...\0\0"; DefaultExt, FilterIndex, InitialDir and FileName
+// go to lpstrDefExt, nFilterIndex, lpstrInitialDir and the start of the name buffer. An
+// explorer-style hook brings the dialog to the front and into the middle of the primary screen's
+// work area: the owner may be parked below the screen, and the converter may have been started
+// in the background.
 #include <windows.h>
 // commdlg.h needs the types of windows.h.
 #include <commdlg.h>
@@ -9,7 +13,7 @@
 
 #include "desktop/Application_p.h"
 #include "desktop/SaveDialog.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 

@@ -64,17 +64,35 @@ int CreateTemp(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
-// Writes content in place of path as one step: readers see the old file or the new one.
+// Makes the folder's entries (a rename into it) durable. Best effort: the new file is in place
+// already, and some file systems cannot sync a folder.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Writes content in place of path as one step: readers see the old file or the new one, and
+// after a crash the file holds the old or the new content, never an empty or partial one (the
+// data is on the disk before the rename makes it the file).
 bool ReplaceFile(const std::string& path, std::string_view content, const struct stat* keepMode) {
   std::string tempPath;
   int fd = CreateTemp(path, tempPath);
   if (fd < 0) return false;
-  bool ok =
-      (keepMode == nullptr || fchmod(fd, keepMode->st_mode & 07777) == 0) && WriteAll(fd, content);
+  bool ok = (keepMode == nullptr || fchmod(fd, keepMode->st_mode & 07777) == 0) &&
+            WriteAll(fd, content) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tempPath.c_str());
-  return ok;
+  if (!ok) {
+    unlink(tempPath.c_str());
+    return false;
+  }
+  SyncFolderOf(path);
+  return true;
 }
 
 }  // namespace

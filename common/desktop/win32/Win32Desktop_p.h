@@ -34,6 +34,18 @@ inline void FillSolid(HDC dc, const RECT& r, TRgb c) {
   DeleteObject(brush);
 }
 
+// A vertical gradient, line by line: top's colour in the first line, bottom's in the last.
+inline void FillGradient(HDC dc, const RECT& r, TRgb top, TRgb bottom) {
+  const int rows = r.bottom - r.top;
+  for (int y = 0; y < rows; ++y) {
+    auto mix = [y, rows](int a, int b) {
+      return static_cast<uint8_t>(rows > 1 ? a + (b - a) * y / (rows - 1) : a);
+    };
+    FillSolid(dc, RECT{r.left, r.top + y, r.right, r.top + y + 1},
+              TRgb{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)});
+  }
+}
+
 // Registers our window classes and creates the hidden window for our own messages, once.
 void EnsureDesktop();
 
@@ -45,11 +57,12 @@ HWND InternalWindow();
 // False when the queue refuses it (it is then never run).
 bool PostToMainThread(std::function<void()> fn);
 
-// The window class of the gauge (Controls_win.cpp), which the client window keeps at its size.
+// The window class of the gauge (Gauge_win.cpp), which the client window keeps at its size.
 inline constexpr wchar_t kGaugeClass[] = L"TarveloGauge";
 
-// Tahoma, 11 pixels: the forms' font.
+// The forms' font (Tahoma, kFormFontPixels), and the same with the caption's weight.
 HFONT FormFont();
+HFONT CaptionFont();
 
 // Paints one of our push buttons (owner-drawn), for WM_DRAWITEM of the client window.
 void DrawButton(const DRAWITEMSTRUCT& item);
@@ -61,6 +74,9 @@ void WatchPointerOver(HWND control);
 // Once the current message is done, looks again whether the pointer is on the form's bare
 // surface: after a control under a still pointer was shown, hidden or moved, or the form moved.
 void RecheckPointer(const TForm& form);
+// Raises the form's first activation once the messages queued before it are handled. Posted to
+// the form's own frame window, so it goes with the window when the form is destroyed first.
+void PostActivation(const TForm& form);
 
 // Tests only: the next arming of a directory watch fails at this step, as if the system had
 // refused it (out of memory), to show that arming then raises and leaks nothing.

@@ -1,5 +1,7 @@
 // The form: a borderless top-level window that draws its own frame and caption bar, so that the
-// outer size is the same under every window manager (and without one).
+// outer size is the same under every window manager (and without one). The window drag is our
+// own: it follows the pointer until the button is released, snapping as it goes. The font is
+// Tahoma where installed, else a common sans font, at kFormFontPixels.
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -16,8 +18,8 @@
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
 #include "desktop/FrameStyle.h"
-#include "desktop/QtDesktop_p.h"
 #include "desktop/Snap.h"
+#include "desktop/qt/QtDesktop_p.h"
 
 namespace tarvelo {
 namespace {
@@ -25,10 +27,6 @@ namespace {
 const QIcon& ApplicationIcon() {
   static const QIcon icon(QStringLiteral(":/tarvelo.png"));
   return icon;
-}
-
-QColor ToQColor(TRgb c) {
-  return QColor(c.r, c.g, c.b);
 }
 
 class FrameWindow : public QWidget {

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "system/ConverterTurn.h"
-#include "system/UserLock_p.h"
+#include "system/linux/UserLock_p.h"
 
 namespace tarvelo {
 

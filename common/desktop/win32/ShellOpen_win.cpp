@@ -4,7 +4,7 @@
 #include <shellapi.h>
 
 #include "desktop/Application_p.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo::detail {
 

@@ -1,5 +1,6 @@
 // The save dialog over QFileDialog: the desktop's own dialog where the platform theme supplies
-// one, Qt's otherwise.
+// one, Qt's otherwise. It is raised and activated when shown, as the owner may be parked below
+// the screen.
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,8 +10,8 @@
 #include <QScreen>
 #include <QStringList>
 
-#include "desktop/QtDesktop_p.h"
 #include "desktop/SaveDialog.h"
+#include "desktop/qt/QtDesktop_p.h"
 
 namespace tarvelo {
 

@@ -11,17 +11,15 @@
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
-#include "desktop/Screen.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 namespace win {
 namespace {
 
 // Private messages of our hidden window.
-constexpr UINT kMsgWake = WM_APP + 1;      // only makes GetMessage return
-constexpr UINT kMsgActivate = WM_APP + 2;  // lParam: the form to activate
-constexpr UINT kMsgRun = WM_APP + 3;       // lParam: std::function<void()>*, ours to delete
+constexpr UINT kMsgWake = WM_APP + 1;  // only makes GetMessage return
+constexpr UINT kMsgRun = WM_APP + 3;   // lParam: std::function<void()>*, ours to delete
 
 HWND g_internal = nullptr;
 
@@ -29,7 +27,7 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-// Timer ticks are dispatched to the timers' own code (Controls_win.cpp).
+// Timer ticks are dispatched to the timers' own code (Timer_win.cpp).
 void TimerTick(UINT_PTR id);
 
 void RegisterFormClasses();
@@ -61,13 +59,6 @@ bool PostToMainThread(std::function<void()> fn) {
   return true;
 }
 
-HFONT FormFont() {
-  static HFONT font =
-      CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
-  return font;
-}
-
 namespace {
 
 LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -77,11 +68,6 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case kMsgWake:
       return 0;
-    case kMsgActivate: {
-      auto* form = reinterpret_cast<TForm*>(lParam);
-      detail::ApplicationAccess::RaiseActivation(form);
-      return 0;
-    }
     case kMsgRun: {
       std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
       (*fn)();
@@ -173,7 +159,7 @@ void TApplication::Run() {
       ShowWindow(detail::FormAccess::Of(*main).frame, SW_SHOWNORMAL);
       // The first activation is ours to raise: without a window manager, or with a converter
       // started in the background, the system may never activate the window.
-      PostMessageW(win::InternalWindow(), win::kMsgActivate, 0, reinterpret_cast<LPARAM>(main));
+      win::PostActivation(*main);
     }
   }
   while (!terminated_) {
@@ -208,27 +194,6 @@ void TApplication::ShowException(const std::u16string& message) {
 
 void ShowMessage(const std::u16string& text) {
   win::ShowBox(text, 0, "info");
-}
-
-int ScreenWidth() {
-  return GetSystemMetrics(SM_CXSCREEN);
-}
-int ScreenHeight() {
-  return GetSystemMetrics(SM_CYSCREEN);
-}
-
-TRect WorkArea() {
-  RECT r{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return TRect{r.left, r.top, r.right, r.bottom};
-}
-
-TRect detail::WorkAreaOf(const TRect& window) {
-  const RECT r{window.Left, window.Top, window.Right, window.Bottom};
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return WorkArea();
-  return TRect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
 }  // namespace tarvelo

@@ -1,12 +1,14 @@
 #pragma once
 // Qt side of the desktop layer: what the Linux controls share (the form's windows, text
-// conversion). Only *_linux.cpp files include this.
+// conversion). Only the files in qt/ (and the tests of the Qt backend) include this.
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <string>
 
 #include "desktop/Form.h"
+#include "desktop/FrameStyle.h"
 
 namespace tarvelo {
 
@@ -15,6 +17,11 @@ inline QString ToQString(const std::u16string& text) {
 }
 inline std::u16string FromQString(const QString& text) {
   return text.toStdU16String();
+}
+
+// The frame style's colours for a QPainter.
+inline QColor ToQColor(TRgb c) {
+  return QColor(c.r, c.g, c.b);
 }
 
 // The frame's measures inside the outer window.

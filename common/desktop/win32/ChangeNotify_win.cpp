@@ -11,7 +11,7 @@
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/ChangeNotify.h"
-#include "desktop/Win32Desktop_p.h"
+#include "desktop/win32/Win32Desktop_p.h"
 
 namespace tarvelo {
 

@@ -3,7 +3,7 @@
 #include <QUrl>
 
 #include "desktop/Application_p.h"
-#include "desktop/QtDesktop_p.h"
+#include "desktop/qt/QtDesktop_p.h"
 
 namespace tarvelo::detail {
 

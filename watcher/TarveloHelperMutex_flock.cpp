@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TarveloHelperMutex.h"
-#include "system/UserLock_p.h"
+#include "system/linux/UserLock_p.h"
 
 // The named mutex is a lock of the user's own (system/UserLock_p.h): per user, like a Windows
 // session object, and released by the kernel when the process dies.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/Text.h"
-#include "system/UserLock_p.h"
+#include "system/linux/UserLock_p.h"
 
 namespace tarvelo::posix {
 
