@@ -144,9 +144,8 @@ class WatchedFolderGone : public testing::TestWithParam<FolderGoing> {};
 // that name, it hears that one.
 TEST_P(WatchedFolderGone, StopsTheWatchAndSaysSoOnce) {
 #ifdef _WIN32
-  if (std::string(GetParam().name) == "Moved") {
-    GTEST_SKIP() << "under Wine the watch follows a moved folder and says nothing";
-  }
+  GTEST_SKIP() << "Wine keeps a watch whose folder went and signals nothing (the watcher also "
+                  "watches the level above its spool folder for that)";
 #endif
   test::UseApplication();
   test::TempDir dir;
