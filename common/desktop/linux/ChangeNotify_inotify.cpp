@@ -121,26 +121,25 @@ void TChangeNotify::SetActive(bool active) {
     Impl& impl = *impl_;
     impl.notifier->setEnabled(false);
     const Drained drained = Drain(impl.fd, action_);
-    bool stopped = false;
-    if (drained.gone) {
-      // Whatever else came is the folder's last news; the handler looks afresh.
-      const TNotifyEvent lost = OnDirectoryLost;
-      impl.stoppedDuringHandler = &stopped;
-      impl.Stop();
-      if (lost) Application().Guard([&] { lost(this); });
-      return;
-    }
-    if (!drained.relevant) {
+    if (!drained.relevant && !drained.gone) {
       impl.notifier->setEnabled(true);
       return;
     }
     // Copies: the handler may stop or destroy this watch.
     const TChangeNotifyEvent handler = OnChangeNotify;
+    const TNotifyEvent lost = OnDirectoryLost;
     const std::u16string dir = directory_;
     const TChangeAction action = action_;
+    bool stopped = false;
     impl.stoppedDuringHandler = &stopped;
-    if (handler) Application().Guard([&] { handler(this, dir, action); });
+    // A change that came before the folder went is still told (a shutdown signal, say).
+    if (drained.relevant && handler) Application().Guard([&] { handler(this, dir, action); });
     if (stopped) return;
+    if (drained.gone) {
+      impl.Stop();
+      if (lost) Application().Guard([&] { lost(this); });
+      return;
+    }
     impl.stoppedDuringHandler = nullptr;
     impl.notifier->setEnabled(true);
   });
