@@ -42,7 +42,7 @@ bool Listed(const TStringList& list, const std::u16string& path) {
 // this converter could not claim itself (its successor would fail the same way).
 void PassTheTurn(const TStringList& couldNotClaim = {}) {
   ReleaseConverterTurn();
-  if (ShutdownFlag) return;
+  if (ShutdownFlag || !IsOwnSpoolFolder(SpoolDir)) return;
   TStringList waiting;
   FindFiles(waiting, SpoolDir, u"*.ps", false, false, true);
   for (const TListEntry& job : waiting) {
@@ -157,11 +157,14 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   SpoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
   SpoolFiles = std::make_unique<TStringList>();
   // Only the holder of the turn lists and claims; without it this converter ends as one that
-  // found nothing, and the holder looks for waiting jobs when it gives the turn back.
+  // found nothing, and the holder looks for waiting jobs when it gives the turn back. A folder
+  // that is not the user's own (a link, another's, open to others) counts as missing.
   if (TakeConverterTurn(ns)) {
-    // Claimed jobs whose converter ended before finishing them (shutdown signal, crash).
-    ReturnClaimedJobs(SpoolDir);
-    FindFiles(*SpoolFiles, SpoolDir, u"*.ps", false, false, true);
+    if (IsOwnSpoolFolder(SpoolDir)) {
+      // Claimed jobs whose converter ended before finishing them (shutdown signal, crash).
+      ReturnClaimedJobs(SpoolDir);
+      FindFiles(*SpoolFiles, SpoolDir, u"*.ps", false, false, true);
+    }
     const TStringList listed = *SpoolFiles;
     try {
       ClaimFirstSpoolFile(*SpoolFiles);
