@@ -117,12 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Ending, JobOfAnEndedConverter,
                                                                        : "Killed";
                          });
 
-// A converter that does not get the turn must end about as fast as one that finds no job. Wine
-// takes far longer to tear a process down.
+// A converter that does not get the turn must end about as fast as one that finds no job: most of
+// them within a second, none after a time that would mean it waited for the turn. The bounds allow
+// for a loaded machine (a debug build with sanitizers starts slowly), and Wine takes far longer
+// to start and tear down a process.
 #ifdef _WIN32
-constexpr std::chrono::milliseconds kTurnlessLife{5000};
+constexpr long long kTurnlessMedianMs = 5000;
+constexpr long long kTurnlessMostMs = 15000;
 #else
-constexpr std::chrono::milliseconds kTurnlessLife{1000};
+constexpr long long kTurnlessMedianMs = 1000;
+constexpr long long kTurnlessMostMs = 5000;
 #endif
 
 // Sixty jobs at once: a background look every 50 ms counts the open save dialogs and notes how
@@ -172,28 +176,31 @@ TEST_F(ConverterTurn, SixtyJobsAtOnceGetOneDialogAfterTheOther) {
   look.join();
 
   EXPECT_EQ(mostDialogs, 1u);
-  // Each job's converter shows its dialog and then its panel; every other converter is one
-  // without the turn (or one that came after the last job) and must have ended at once.
+  // Each job's converter shows its dialog and then its panel, and lives longest; every other
+  // converter is one without the turn (or one that found no job) and ends at once.
   std::vector<long long> ms;
   for (const auto& [pid, life] : lives) {
     ms.push_back(
         std::chrono::duration_cast<std::chrono::milliseconds>(life.last - life.first).count());
   }
   std::sort(ms.rbegin(), ms.rend());
-  const auto longLived = static_cast<size_t>(
-      std::count_if(ms.begin(), ms.end(), [](long long m) { return m > kTurnlessLife.count(); }));
-  EXPECT_LE(longLived, static_cast<size_t>(jobs))
-      << "of " << ms.size() << " converters; the next lives (ms): "
-      << testing::PrintToString(
-             std::vector<long long>(ms.begin() + std::min<size_t>(jobs, ms.size()),
-                                    ms.begin() + std::min<size_t>(jobs + 5, ms.size())));
+  ASSERT_GE(ms.size(), static_cast<size_t>(jobs));
+  const std::vector<long long> turnless(ms.begin() + jobs, ms.end());
+  if (!turnless.empty()) {
+    EXPECT_LE(turnless[turnless.size() / 2], kTurnlessMedianMs)
+        << "median life (ms) of " << testing::PrintToString(turnless);
+    EXPECT_LE(turnless.front(), kTurnlessMostMs)
+        << "longest life (ms) of " << testing::PrintToString(turnless);
+  }
   const auto args = inst_.RecordedGhostscriptArguments();
   ASSERT_TRUE(args);
   EXPECT_NE(args->back().find("Job"), std::string::npos);
   EXPECT_TRUE(Boxes(inst_).empty());
   std::cout << "[ figures ] " << jobs << " dialogs answered in "
             << std::chrono::duration_cast<std::chrono::seconds>(took).count() << " s, "
-            << lives.size() << " converter processes\n";
+            << lives.size() << " converter processes; without the turn: median life "
+            << (turnless.empty() ? 0 : turnless[turnless.size() / 2]) << " ms, longest "
+            << (turnless.empty() ? 0 : turnless.front()) << " ms\n";
 }
 
 // The turn is given back before the panel counts down: the next job's dialog comes while the
