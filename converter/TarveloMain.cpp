@@ -7,6 +7,7 @@
 #include "desktop/RunAndWait.h"
 #include "desktop/Screen.h"
 #include "desktop/ShellOpen.h"
+#include "system/ConverterTurn.h"
 #include "system/FileSystem.h"
 #include "system/IniFile.h"
 #include "system/Settings.h"
@@ -17,6 +18,7 @@ namespace tarvelo::converter {
 
 std::unique_ptr<TStringList> SpoolFiles;
 std::u16string SettingsDir;
+std::u16string SpoolDir;
 int32_t CloseCountdown = 0;
 bool ShutdownFlag = false;
 TMainForm* MainForm = nullptr;
@@ -27,11 +29,28 @@ const char16_t kNamespaceFailure[] =
 // A namespace that cannot name one folder level would lead the paths out of the spool tree.
 const char16_t kNamespaceInvalid[] = u"spoolvane.exe: Der Namespace in %s ist ungültig.";
 
-// Jobs written together can have started fewer converters than there are jobs (their events
-// merge): whoever claimed one hands the rest on to one more converter, so that no job waits for
-// a later print. Each converter starts at most one, and one that claimed nothing starts none.
-void PassOnWaitingJobs(const std::u16string& installDir, const std::u16string& spoolDir) {
-  if (JobsWaiting(spoolDir)) LaunchConverter(installDir);
+bool Listed(const TStringList& list, const std::u16string& path) {
+  for (const TListEntry& entry : list) {
+    if (entry.Text == path) return true;
+  }
+  return false;
+}
+
+// Gives the converters' turn back, then looks for waiting jobs, in this order: a job written
+// before the release is seen here, and one written after it starts a converter that gets the
+// turn. Starts one successor at most, none after the shutdown signal, and none for jobs that
+// this converter could not claim itself (its successor would fail the same way).
+void PassTheTurn(const TStringList& couldNotClaim = {}) {
+  ReleaseConverterTurn();
+  if (ShutdownFlag || !IsOwnSpoolFolder(SpoolDir)) return;
+  TStringList waiting;
+  FindFiles(waiting, SpoolDir, u"*.ps", false, false, true);
+  for (const TListEntry& job : waiting) {
+    if (!Listed(couldNotClaim, job.Text)) {
+      LaunchConverter(GetInstallDir());
+      return;
+    }
+  }
 }
 }  // namespace
 
@@ -135,15 +154,25 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   SettingsDir = ComposeSettingsDir(GetAppDataDir(), ns);
   if (!DirectoryExists(SettingsDir)) ForceDirectories(SettingsDir);
 
-  const std::u16string spoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
+  SpoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
   SpoolFiles = std::make_unique<TStringList>();
-  FindFiles(*SpoolFiles, spoolDir, u"*.ps", false, false, true);
-  try {
-    ClaimFirstSpoolFile(*SpoolFiles);
-  } catch (...) {
-    // A claim that goes wrong is no claim; the job stays for a later converter.
+  // Only the holder of the turn lists and claims; without it this converter ends as one that
+  // found nothing, and the holder looks for waiting jobs when it gives the turn back. A folder
+  // that is not the user's own (a link, another's, open to others) counts as missing.
+  if (TakeConverterTurn(ns)) {
+    if (IsOwnSpoolFolder(SpoolDir)) {
+      // Claimed jobs whose converter ended before finishing them (shutdown signal, crash).
+      ReturnClaimedJobs(SpoolDir);
+      FindFiles(*SpoolFiles, SpoolDir, u"*.ps", false, false, true);
+    }
+    const TStringList listed = *SpoolFiles;
+    try {
+      ClaimFirstSpoolFile(*SpoolFiles);
+    } catch (...) {
+      // A claim that goes wrong is no claim; the job stays for a later converter.
+    }
+    if (SpoolFiles->empty()) PassTheTurn(listed);
   }
-  if (!SpoolFiles->empty()) PassOnWaitingJobs(installDir, spoolDir);
 
   // Parked below the screen, right edge on the screen's right edge, until the run slides it in.
   SetLeft(ScreenWidth() - Width());
@@ -220,6 +249,8 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
   }
 
   RemoveFile(claimedFile);
+  // The next job's dialog need not wait for this panel's countdown.
+  PassTheTurn();
   if (endMark) Application().Terminate();
 }
 

@@ -19,6 +19,7 @@ namespace tarvelo::converter {
 // Program-wide state; lives until the process ends.
 extern std::unique_ptr<TStringList> SpoolFiles;  // entry 0 is the claimed file after start-up
 extern std::u16string SettingsDir;
+extern std::u16string SpoolDir;
 extern int32_t CloseCountdown;
 extern bool ShutdownFlag;
 

@@ -1,6 +1,7 @@
 #include "TarveloHelperMain.h"
 
 #include "core/Errors.h"
+#include "core/Paths.h"
 #include "system/FileSystem.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
@@ -11,11 +12,30 @@ namespace tarvelo::watcher {
 TMainForm* MainForm = nullptr;
 
 namespace {
-// Jobs printed while no watcher ran gave no event we could see. Called once the spool watch is
-// armed, so that a job closed while we look still gives an event of its own.
-void PickUpJobsWaitingAtStart(const std::u16string& installDir, const std::u16string& spoolDir) {
-  if (JobsWaiting(spoolDir)) LaunchConverter(installDir);
+
+// Jobs printed while no watch was armed gave no event we could see, and jobs whose converter
+// ended before finishing them (claimed, ".tmp") wait for the next converter. Called once the
+// spool watch is armed, so that a job closed while we look still gives an event of its own.
+void PickUpWaitingJobs(const std::u16string& spoolDir) {
+  if (JobsOrClaimedJobsWaiting(spoolDir)) LaunchConverter(GetInstallDir());
 }
+
+std::u16string WithoutTrailingDelim(std::u16string dir) {
+  while (dir.size() > 1 && IsFolderDelim(dir.back())) dir.pop_back();
+  return dir;
+}
+
+// The nearest level above dir that exists (at worst the root, which always does).
+std::u16string NearestExistingLevel(const std::u16string& dir) {
+  std::u16string level = WithoutTrailingDelim(dir);
+  for (;;) {
+    const std::u16string parent = WithoutTrailingDelim(ExtractFilePath(level));
+    if (parent.empty() || parent.size() >= level.size()) return IncludeTrailingPathDelimiter(level);
+    level = parent;
+    if (DirectoryExists(level)) return IncludeTrailingPathDelimiter(level);
+  }
+}
+
 }  // namespace
 
 TMainForm::TMainForm() {
@@ -26,11 +46,19 @@ TMainForm::TMainForm() {
                                                 TChangeAction a) {
     SpoolvaneChangeNotifyChangeNotify(s, d, a);
   };
+  SpoolvaneChangeNotify.OnDirectoryLost = [this](TObject* s) {
+    SpoolvaneChangeNotifyDirectoryLost(s);
+  };
   ShutdownChangeNotify.SetAction(TChangeAction::ChangeFileName);
   ShutdownChangeNotify.OnChangeNotify = [this](TObject* s, const std::u16string& d,
                                                TChangeAction a) {
     ShutdownChangeNotifyChangeNotify(s, d, a);
   };
+  LevelChangeNotify.SetAction(TChangeAction::ChangeDirName);
+  LevelChangeNotify.OnChangeNotify = [this](TObject* s, const std::u16string& d, TChangeAction a) {
+    LevelChangeNotifyChangeNotify(s, d, a);
+  };
+  LevelChangeNotify.OnDirectoryLost = [this](TObject* s) { LevelChangeNotifyDirectoryLost(s); };
   OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
@@ -47,17 +75,22 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     return;
   }
 
-  const std::u16string spoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
-  if (!ForceSpoolDirectory(spoolDir)) {
+  spoolDir_ = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
+  // Where we may make the folder and could not, the installation is broken. Where we may not,
+  // the printing component makes it on the user's first job, and we wait for it.
+  const bool ready = ForceSpoolDirectory(spoolDir_);
+  if (!ready && MayMakeSpoolFolder(spoolDir_)) {
     ShowMessage(u"korbhelper.exe: Das Spoolvane-PS-Verzeichnis existiert nicht.");
     Application().Terminate();
     return;
   }
 
   // An arming failure raises and leaves the later watch unarmed.
-  SpoolvaneChangeNotify.SetDirectory(spoolDir);
-  SpoolvaneChangeNotify.SetActive(true);
-  PickUpJobsWaitingAtStart(installDir, spoolDir);
+  if (ready) {
+    ArmSpoolWatch();
+  } else {
+    AwaitSpoolFolder(true);
+  }
   ShutdownChangeNotify.SetDirectory(ComposeShutdownDir(installDir));
   ShutdownChangeNotify.SetActive(true);
 }
@@ -72,6 +105,65 @@ void TMainForm::SpoolvaneChangeNotifyChangeNotify(TObject* /*Sender*/,
 void TMainForm::ShutdownChangeNotifyChangeNotify(TObject* /*Sender*/, const std::u16string& /*Dir*/,
                                                  TChangeAction /*Actions*/) {
   Application().Terminate();
+}
+
+void TMainForm::SpoolvaneChangeNotifyDirectoryLost(TObject* /*Sender*/) {
+  WatchSpoolFolderAgain();
+}
+
+void TMainForm::LevelChangeNotifyChangeNotify(TObject* /*Sender*/, const std::u16string& /*Dir*/,
+                                              TChangeAction /*Actions*/) {
+  WatchSpoolFolderAgain();
+}
+
+void TMainForm::LevelChangeNotifyDirectoryLost(TObject* /*Sender*/) {
+  WatchSpoolFolderAgain();
+}
+
+void TMainForm::ArmSpoolWatch() {
+  SpoolvaneChangeNotify.SetDirectory(spoolDir_);
+  SpoolvaneChangeNotify.SetActive(true);
+  // A folder moved away (or replaced) shows in the level above it; on Windows the spool watch
+  // would follow the moved folder without a word.
+  try {
+    WatchLevel();
+  } catch (const Exception&) {
+    // The spool watch still reports its folder's loss where the system tells it.
+  }
+  PickUpWaitingJobs(spoolDir_);
+}
+
+// Folders coming and going in the nearest existing level above the spool folder.
+void TMainForm::WatchLevel() {
+  LevelChangeNotify.SetDirectory(NearestExistingLevel(spoolDir_));
+  LevelChangeNotify.SetActive(true);
+}
+
+// Until the spool folder is there (and ours), the level above it is watched.
+void TMainForm::AwaitSpoolFolder(bool lookAgain) {
+  WatchLevel();
+  // Made while the level watch was not yet armed.
+  if (lookAgain && IsOwnSpoolFolder(spoolDir_)) WatchSpoolFolderAgain();
+}
+
+// The spool folder went, or folders changed above it (rarely: a user's first job, or ours): made
+// again as at start (or found made) and watched afresh, with a look for waiting jobs; otherwise
+// awaited. A folder that is not the user's own is never watched.
+void TMainForm::WatchSpoolFolderAgain() {
+  SpoolvaneChangeNotify.SetActive(false);
+  LevelChangeNotify.SetActive(false);
+  if (ForceSpoolDirectory(spoolDir_)) {
+    try {
+      ArmSpoolWatch();
+      return;
+    } catch (const Exception&) {
+      // Gone again before the watch was armed, or refused: the next change above tries again.
+      SpoolvaneChangeNotify.SetActive(false);
+      AwaitSpoolFolder(false);
+      return;
+    }
+  }
+  AwaitSpoolFolder(true);
 }
 
 }  // namespace tarvelo::watcher

@@ -13,10 +13,18 @@ bool ForceDirectories(const std::u16string& path);
 // The spool directory's creation: the levels above the user's own folder (the last level) open to
 // every user, the user's folder private to the user. Windows: the levels above inherit their ACL;
 // a new user's folder gets a protected DACL of full control for the user, SYSTEM and the
-// administrators (false when that cannot be built); an existing one is left as it is. Linux:
-// levels above sticky and world-writable; the user's folder 0700 and owned by the user, else
-// false.
+// administrators (false when that cannot be built). Linux: levels above sticky and world-writable;
+// the user's folder 0700. True only when the folder is then IsOwnSpoolFolder.
 bool ForceSpoolDirectory(const std::u16string& spoolDir);
+
+// A real folder (no link, junction or file) owned by the user this process runs as and, on Linux,
+// open to nobody else (no access bits for group or others). Any other entry of that name is
+// treated as missing: it may have been planted to read or redirect the user's jobs.
+bool IsOwnSpoolFolder(const std::u16string& dir);
+
+// False when the nearest existing level above dir may not be written by this process (the
+// system's spool levels, where the printing component makes the users' folders).
+bool MayMakeSpoolFolder(const std::u16string& dir);
 
 // Renames a file; never replaces an existing target. True on success.
 bool RenameFile(const std::u16string& from, const std::u16string& to);

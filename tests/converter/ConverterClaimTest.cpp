@@ -18,31 +18,26 @@ struct ClaimCase {
   const char* name;
   std::optional<std::vector<std::string>> jobs;  // none: the spool folder does not exist
   std::vector<Names> outcomes;                   // the spool folder afterwards, any of these
-  size_t starts;  // converters it starts: one when it claimed a job and others still wait
 };
 
-// Each case in its own installation, all side by side; the converters it starts are recorded, not
-// run. A converter that claimed a job may stay (its conversion run) and is ended at the end; one
-// that claimed nothing ends quietly.
-TEST(ConverterClaim, ClaimsAtMostOneJobAndHandsTheRestOnToOneMoreConverter) {
+// Each case in its own installation, all side by side; converters they start are recorded, not
+// run. A converter that claimed a job stays in its conversion run, holding the turn, and hands
+// nothing on meanwhile (it is ended at the end); one that claimed nothing ends quietly.
+TEST(ConverterClaim, ClaimsAtMostOneJobAndStartsNoOtherConverterWhileItConverts) {
   const ClaimCase cases[] = {
-      {"one job", std::vector<std::string>{"A.ps"}, {{"A.tmp"}}, 0},
-      {"extension in capitals", std::vector<std::string>{"JOB.PS"}, {{"JOB.tmp"}}, 0},
+      {"one job", std::vector<std::string>{"A.ps"}, {{"A.tmp"}}},
+      {"extension in capitals", std::vector<std::string>{"JOB.PS"}, {{"JOB.tmp"}}},
       {"two jobs",
        std::vector<std::string>{"A.ps", "B.ps"},
-       {{"A.tmp", "B.ps"}, {"A.ps", "B.tmp"}},
-       1},
-      {"three jobs, one more converter all the same",
+       {{"A.tmp", "B.ps"}, {"A.ps", "B.tmp"}}},
+      {"three jobs",
        std::vector<std::string>{"A.ps", "B.PS", "C.ps"},
-       {{"A.tmp", "B.PS", "C.ps"}, {"A.ps", "B.tmp", "C.ps"}, {"A.ps", "B.PS", "C.tmp"}},
-       1},
-      {"only claimed files", std::vector<std::string>{"A.tmp"}, {{"A.tmp"}}, 0},
+       {{"A.tmp", "B.PS", "C.ps"}, {"A.ps", "B.tmp", "C.ps"}, {"A.ps", "B.PS", "C.tmp"}}},
       {"a job whose claimed name is taken: nothing claimed, nothing started",
        std::vector<std::string>{"A.ps", "A.tmp"},
-       {{"A.ps", "A.tmp"}},
-       0},
-      {"empty spool folder", std::vector<std::string>{}, {{}}, 0},
-      {"no spool folder", std::nullopt, {{}}, 0},
+       {{"A.ps", "A.tmp"}}},
+      {"empty spool folder", std::vector<std::string>{}, {{}}},
+      {"no spool folder", std::nullopt, {{}}},
   };
   struct Run {
     explicit Run(const ClaimCase& cc) : c(cc) {}
@@ -63,8 +58,7 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndHandsTheRestOnToOneMoreConverter) {
     const bool outcome =
         std::find(run.c.outcomes.begin(), run.c.outcomes.end(), now) != run.c.outcomes.end();
     const bool claims = run.c.jobs && Names(run.c.jobs->begin(), run.c.jobs->end()) != now;
-    return !run.conv.Running() ||
-           (claims && outcome && RecordedStarts(run.inst).size() >= run.c.starts);
+    return !run.conv.Running() || (claims && outcome);
   };
   for (auto& run : runs) EXPECT_TRUE(PollUntil([&] { return settled(*run); }, kProgramWait));
   // Time for a start that should not come.
@@ -76,11 +70,7 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndHandsTheRestOnToOneMoreConverter) {
     EXPECT_NE(std::find(run->c.outcomes.begin(), run->c.outcomes.end(), after),
               run->c.outcomes.end())
         << "spool folder holds " << testing::PrintToString(after);
-    const auto starts = RecordedStarts(run->inst);
-    EXPECT_EQ(starts.size(), run->c.starts);
-    for (const auto& dir : starts) {
-      EXPECT_TRUE(fs::equivalent(dir, run->inst.dir())) << dir;
-    }
+    EXPECT_TRUE(RecordedStarts(run->inst).empty());
     if (!run->conv.Running()) {
       EXPECT_EQ(run->conv.WaitExit(kProgramWait), 0);
     }
@@ -110,7 +100,8 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndACancelledDialogDeletesIt) {
   const DialogCase cases[] = {
       {"one job", std::vector<std::string>{"A.ps"}, {{"A.tmp"}}, {{}}},
       {"extension in capitals", std::vector<std::string>{"JOB.PS"}, {{"JOB.tmp"}}, {{}}},
-      {"only claimed files", std::vector<std::string>{"A.tmp"}, {}, {{"A.tmp"}}},
+      // A converter that ended during its dialog left the job claimed: it comes again.
+      {"a claimed job", std::vector<std::string>{"A.tmp"}, {{"A.tmp"}}, {{}}},
       {"empty spool folder", std::vector<std::string>{}, {}, {{}}},
       {"no spool folder", std::nullopt, {}, {{}}},
   };
@@ -143,9 +134,8 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndACancelledDialogDeletesIt) {
   }
 }
 
-// The rename is the only coordination between converters: of two that start together on one job,
-// exactly one takes it and asks where its PDF goes; the other ends quietly. The job is converted
-// once.
+// Of two converters that start together on one job, exactly one gets the turn, takes the job and
+// asks where its PDF goes; the other ends quietly. The job is converted once.
 TEST(ConverterClaim, TwoConvertersStartedTogetherConvertOneJobOnce) {
   Installation inst;
   TempDir pdfs;

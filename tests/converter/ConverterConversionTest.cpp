@@ -62,7 +62,7 @@ class ConversionRun {
   // The job's title follows the printing component's prefix; its page shows text.
   void PutJob(const std::string& jobTitle, const std::string& postScript) {
     title = jobTitle;
-    fs::create_directories(inst.spoolDir());
+    MakeSpoolFolder(inst);
     claimed = inst.spoolDir() / U8(kPrefix + title + ".tmp");
     WriteFile(inst.spoolDir() / U8(kPrefix + title + ".ps"), postScript);
   }

@@ -38,8 +38,13 @@ std::vector<fs::path> RecordedStarts(const Installation& inst) {
   return dirs;
 }
 
-void PutJobs(const Installation& inst, const std::vector<std::string>& names) {
+void MakeSpoolFolder(const Installation& inst) {
   fs::create_directories(inst.spoolDir());
+  fs::permissions(inst.spoolDir(), fs::perms::owner_all, fs::perm_options::replace);
+}
+
+void PutJobs(const Installation& inst, const std::vector<std::string>& names) {
+  MakeSpoolFolder(inst);
   for (const auto& name : names) {
     WriteFile(inst.spoolDir() / name, "%!PS\n/Helvetica findfont 12 scalefont setfont\nshowpage\n");
   }

@@ -26,6 +26,8 @@ std::filesystem::path ConverterBesideTheRecorder(const Installation& inst);
 // The working folders of the recorded starts, in order.
 std::vector<std::filesystem::path> RecordedStarts(const Installation& inst);
 
+// Creates the spool folder as the printing component makes it (private to the user).
+void MakeSpoolFolder(const Installation& inst);
 // Creates the spool folder and a small PostScript job under each name.
 void PutJobs(const Installation& inst, const std::vector<std::string>& names);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Programs.h"
 
@@ -26,6 +27,8 @@ inline WindowOwner OwnerOf(const ChildProcess& child) {
 
 // The X window id of a visible top-level window of owner captioned exactly caption (UTF-8).
 std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption);
+// Every such window (the X window ids).
+std::vector<std::string> ShownWindows(const WindowOwner& owner, const std::string& caption);
 std::optional<std::string> WaitForShownWindow(const WindowOwner& owner, const std::string& caption,
                                               std::chrono::milliseconds timeout);
 

@@ -33,18 +33,30 @@ bool RunsProgram(const std::string& pid, const fs::path& program) {
 
 }  // namespace
 
-std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption) {
+std::vector<std::string> ShownWindows(const WindowOwner& owner, const std::string& caption) {
   std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
   if (owner.pid) argv.insert(argv.end(), {"--pid", std::to_string(owner.pid)});
   argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
   auto out = RunLinuxTool(argv);
-  if (!out) return std::nullopt;
+  std::vector<std::string> ids;
+  if (!out) return ids;
   for (const std::string& id : Words(*out)) {
-    if (owner.program.empty()) return id;
+    if (owner.program.empty()) {
+      ids.push_back(id);
+      continue;
+    }
     auto pid = RunLinuxTool({"xdotool", "getwindowpid", id});
-    if (pid && !Words(*pid).empty() && RunsProgram(Words(*pid).front(), owner.program)) return id;
+    if (pid && !Words(*pid).empty() && RunsProgram(Words(*pid).front(), owner.program)) {
+      ids.push_back(id);
+    }
   }
-  return std::nullopt;
+  return ids;
+}
+
+std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption) {
+  auto ids = ShownWindows(owner, caption);
+  if (ids.empty()) return std::nullopt;
+  return ids.front();
 }
 
 fs::path DesktopOf(const Installation& inst) {

@@ -12,7 +12,7 @@ namespace {
 struct Search {
   std::wstring caption;
   const WindowOwner* owner = nullptr;
-  HWND found = nullptr;
+  std::vector<HWND> found;
 };
 
 bool RunsProgram(DWORD pid, const fs::path& program) {
@@ -36,21 +36,29 @@ BOOL CALLBACK Match(HWND hwnd, LPARAM lParam) {
   const WindowOwner& owner = *search->owner;
   if (owner.pid && static_cast<long>(pid) != owner.pid) return TRUE;
   if (!owner.program.empty() && !RunsProgram(pid, owner.program)) return TRUE;
-  search->found = hwnd;
-  return FALSE;
+  search->found.push_back(hwnd);
+  return TRUE;
 }
 
 }  // namespace
 
 // Wine keeps each top-level window's X window in a property of the window.
-std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption) {
+std::vector<std::string> ShownWindows(const WindowOwner& owner, const std::string& caption) {
   const std::u16string c = FromUtf8(caption);
-  Search search{std::wstring(c.begin(), c.end()), &owner};
+  Search search{std::wstring(c.begin(), c.end()), &owner, {}};
   EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-  if (!search.found) return std::nullopt;
-  const auto x = reinterpret_cast<ULONG_PTR>(GetPropW(search.found, L"__wine_x11_whole_window"));
-  if (x == 0) return std::nullopt;
-  return std::to_string(x);
+  std::vector<std::string> ids;
+  for (HWND hwnd : search.found) {
+    const auto x = reinterpret_cast<ULONG_PTR>(GetPropW(hwnd, L"__wine_x11_whole_window"));
+    if (x != 0) ids.push_back(std::to_string(x));
+  }
+  return ids;
+}
+
+std::optional<std::string> FindShownWindow(const WindowOwner& owner, const std::string& caption) {
+  auto ids = ShownWindows(owner, caption);
+  if (ids.empty()) return std::nullopt;
+  return ids.front();
 }
 
 fs::path DesktopOf(const Installation& /*inst*/) {

@@ -83,6 +83,7 @@ void MakeFileAndSub(const fs::path& d) {
 
 constexpr auto kWrite = TChangeAction::ChangeLastWrite;
 constexpr auto kName = TChangeAction::ChangeFileName;
+constexpr auto kDir = TChangeAction::ChangeDirName;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WatchedChange,
@@ -104,8 +105,59 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"RemoveFolder", kName, MakeSub, [](const fs::path& d) { fs::remove(d / "sub"); },
                    false},
         ChangeCase{"FileInSubfolder", kName, MakeFileAndSub,
-                   [](const fs::path& d) { test::WriteFile(d / "sub" / "c.ps", "x"); }, false}),
+                   [](const fs::path& d) { test::WriteFile(d / "sub" / "c.ps", "x"); }, false},
+        ChangeCase{"CreateFolderForDirName", kDir, nullptr, MakeSub, true},
+        ChangeCase{"RenameFolderForDirName", kDir, MakeSub,
+                   [](const fs::path& d) { fs::rename(d / "sub", d / "other"); }, true},
+        ChangeCase{"CreateFileForDirName", kDir, nullptr, MakeFile, false}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+struct FolderGoing {
+  const char* name;
+  std::function<void(const fs::path&)> go;
+};
+void PrintTo(const FolderGoing& c, std::ostream* os) {
+  *os << c.name;
+}
+class WatchedFolderGone : public testing::TestWithParam<FolderGoing> {};
+
+// The watched folder itself goes: the watch stops and says so once; armed again on a new folder of
+// that name, it hears that one.
+TEST_P(WatchedFolderGone, StopsTheWatchAndSaysSoOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine keeps a watch whose folder went and signals nothing (the watcher also "
+                  "watches the level above its spool folder for that)";
+#endif
+  test::UseApplication();
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "spool";
+  fs::create_directory(folder);
+  TChangeNotify notify;
+  notify.SetDirectory(test::ToU16(folder));
+  notify.SetAction(TChangeAction::ChangeLastWrite);
+  int lost = 0, events = 0;
+  notify.OnDirectoryLost = [&](TObject*) { ++lost; };
+  notify.OnChangeNotify = [&](TObject*, const std::u16string&, TChangeAction) { ++events; };
+  notify.SetActive(true);
+
+  GetParam().go(folder);
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return lost > 0; }, 5000));
+  test::HandleMessagesFor(kSettleMs);
+  EXPECT_EQ(lost, 1);
+  EXPECT_FALSE(notify.Active());
+
+  fs::create_directory(folder);
+  notify.SetActive(true);
+  test::WriteFile(folder / "job.ps", "x");
+  EXPECT_TRUE(test::HandleMessagesUntil([&] { return events > 0; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatchedFolderGone,
+    testing::Values(FolderGoing{"Removed", [](const fs::path& f) { fs::remove_all(f); }},
+                    FolderGoing{"Moved",
+                                [](const fs::path& f) { fs::rename(f, f.string() + ".old"); }}),
+    [](const testing::TestParamInfo<FolderGoing>& info) { return info.param.name; });
 
 TEST(ChangeNotify, ArmingRaisesForAMissingFolderOrAFile) {
   test::UseApplication();

@@ -218,8 +218,21 @@ pdf_confirm() {
 }
 # ----------------------------------------------------------------------------------------------
 
+# Without the PDF part the dialog is cancelled: its converter holds the converters' turn until
+# then, and the user's next job would wait for it.
+dialog_cancel() {
+  local id
+  for _ in $(seq 200); do
+    id=$(DISPLAY="$display" xdotool search --name '^Wohin m' 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no save dialog for '$2' of $1 within 20 s"
+  DISPLAY="$display" xdotool windowfocus --sync "$id" key Escape
+}
+
 after_claim() {
-  if [ "${TARVELO_E2E_PDF:-1}" = 1 ]; then pdf_confirm "$1" "$2"; fi
+  if [ "${TARVELO_E2E_PDF:-1}" = 1 ]; then pdf_confirm "$1" "$2"; else dialog_cancel "$1" "$2"; fi
 }
 
 say "private cupsd and queue ready after $((SECONDS - t0)) s"

@@ -55,7 +55,7 @@ TEST(SpoolDirectory, UserFolderNotOwnedByTheUserIsRefused) {
     ASSERT_EQ(chown((base / "foreign").c_str(), 65534, 65534), 0);
     EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"foreign/"));
   }
-  EXPECT_TRUE(ForceSpoolDirectory(root.dir() + u"open/"));  // the user's own, kept as it is
+  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"open/"));  // others may look in: not used
   EXPECT_EQ(ModeOf(base / "open"), 0750u);
   EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"link/"));
   EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"file/"));

@@ -38,4 +38,15 @@ size_t KillConverters(const Installation& inst) {
   return killed;
 }
 
+std::vector<long> ConverterPids(const Installation& inst) {
+  std::vector<long> pids;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (RunsConverterOf(inst, entry.path())) pids.push_back(std::stol(name));
+  }
+  return pids;
+}
+
 }  // namespace tarvelo::test

@@ -50,6 +50,8 @@ void UseRecorderBeforeTheRealConverter(const Installation& inst);
 // Kills every process now running the installation's converter or the recorder; returns how
 // many. (ConverterProcesses_linux.cpp / ConverterProcesses_win.cpp)
 size_t KillConverters(const Installation& inst);
+// The process ids of the installation's converters (and recorders) running now.
+std::vector<long> ConverterPids(const Installation& inst);
 // Ends every converter a test caused, also those that wait in a dialog or are still starting:
 // the shutdown signal (which ends the watcher too), then kills until no converter has run or
 // started for Timing().quiet.

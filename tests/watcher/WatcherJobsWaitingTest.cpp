@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "ScreenUser.h"
 #include "WatcherHarness.h"
 
-// Jobs that the spool events alone would leave waiting for a later print: a burst whose events
-// merge, jobs printed while no watcher ran, a job closed while the watcher starts. The real
-// converter runs behind the recorder, so every converter start is counted. Claims are read from
-// the spool folder (.ps gone, .tmp there), not from converters ending: a converter that claimed a
-// job stays while its conversion runs, and each test ends the converters it caused.
+// Jobs that the spool events alone would leave waiting for a later print: jobs printed while no
+// watcher ran, a job closed while the watcher starts (a burst whose events merge: WatcherTurnTest).
+// The real converter runs behind the recorder, so every converter start is counted. Claims are read
+// from the spool folder (.ps gone, .tmp there), not from converters ending: a converter that
+// claimed a job stays while its conversion runs, and each test ends the converters it caused.
 
 namespace tarvelo::test {
 namespace {
@@ -50,26 +51,9 @@ class JobsWaiting : public testing::Test {
   ChildProcess watcher_;
 };
 
-// Each job closes once (Linux: one event each, and those closed while the watcher starts a
-// converter merge into one). On Wine a job gives several events and changes made while the watcher
-// starts a converter are lost, so the watcher alone may start more or fewer converters there; the
-// claims must be complete all the same.
-TEST_F(JobsWaiting, BurstOfFiftyIsAllClaimedWithAtMostTwoConvertersPerJob) {
-  ASSERT_TRUE(StartWatcher(watcher_, inst_));
-  auto before = WaitUntilWatching(inst_);
-  ASSERT_TRUE(before);
-
-  const size_t jobs = 50;
-  for (size_t i = 0; i < jobs; ++i) WriteSpoolFile(inst_, "job" + std::to_string(i) + ".ps");
-
-  EXPECT_TRUE(AllClaimed(jobs, 4 * Timing().patience));
-  const size_t started = SettledStartCount(inst_) - *before;
-  EXPECT_LE(started, 2 * jobs);
-  EXPECT_TRUE(watcher_.Running());
-  EXPECT_TRUE(Boxes(inst_).empty());
-}
-
-TEST_F(JobsWaiting, JobsWaitingWhenTheWatcherStartsAreAllClaimedWithoutAnotherPrint) {
+// One converter at a time holds a job: each dialog is cancelled here, which ends that job, and the
+// next job's converter follows without another print.
+TEST_F(JobsWaiting, JobsWaitingWhenTheWatcherStartsComeOneAfterTheOtherWithoutAnotherPrint) {
   MakeSpoolFolder();
   for (const char* name : {"0123456789abcdeAlt.ps", "0123456789abcdeBrief.PS", "Rechnung.ps"}) {
     WriteSpoolFile(inst_, name);
@@ -77,13 +61,22 @@ TEST_F(JobsWaiting, JobsWaitingWhenTheWatcherStartsAreAllClaimedWithoutAnotherPr
   WriteSpoolFile(inst_, "notes.txt");
 
   ASSERT_TRUE(StartWatcher(watcher_, inst_));
-  EXPECT_TRUE(AllClaimed(3, Timing().patience));
+  const WindowOwner converters{0, RecordedConverter(inst_)};
+  for (int job = 0; job < 3; ++job) {
+    EXPECT_TRUE(PollUntil([&] { return CountFiles(inst_, ".tmp") == 1; }, Timing().patience))
+        << "job " << job;
+    auto dialog = WaitForShownWindow(converters, kSaveDialogCaption, Timing().patience);
+    ASSERT_TRUE(dialog) << "job " << job;
+    ASSERT_TRUE(PressEscape(*dialog));
+  }
+  EXPECT_TRUE(AllClaimed(0, Timing().patience));
   EXPECT_LE(SettledStartCount(inst_), 2u * 3u);
   EXPECT_TRUE(fs::exists(inst_.spoolDir() / "notes.txt"));
 }
 
 // The watcher arms its spool watch, then looks: a job closed before the look is found by it, one
-// closed after gives an event. Whichever side of that moment a job falls on, it is claimed.
+// closed after gives an event. Whichever side of that moment a job falls on, it is claimed. (The
+// shutdown signal that ends each round leaves the job claimed; it is cleared for the next round.)
 TEST_F(JobsWaiting, JobWrittenWhileTheWatcherStartsIsClaimed) {
   MakeSpoolFolder();
   for (int delayMs : {0, 50, 150, 400, 1000}) {
@@ -96,6 +89,7 @@ TEST_F(JobsWaiting, JobWrittenWhileTheWatcherStartsIsClaimed) {
         << "the job still waits";
     EndConverters(inst_);
     EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
+    fs::remove(inst_.spoolDir() / ("job" + std::to_string(delayMs) + ".tmp"));
   }
 }
 

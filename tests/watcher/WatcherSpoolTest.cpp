@@ -68,8 +68,9 @@ TEST_F(WatcherSpool, MissingConverterIsNotReportedAndIsStartedOnceItIsBack) {
   EXPECT_TRUE(WaitForStarts(inst_, before_ + 1));
 }
 
-// Jobs that were printed while no watcher ran start one converter once the watcher watches (it
-// claims one and hands the rest on); other files there start nothing.
+// Jobs that were printed while no watcher ran, or that a converter claimed and never finished,
+// start one converter once the watcher watches (the converters then take them one after the
+// other); other files there start nothing.
 TEST(WatcherSpoolAtStart, JobsAlreadyThereStartOneConverterOtherFilesNone) {
   struct Case {
     const char* name;
@@ -77,7 +78,9 @@ TEST(WatcherSpoolAtStart, JobsAlreadyThereStartOneConverterOtherFilesNone) {
     size_t starts;
   };
   const Case cases[] = {
-      {"no job", {"old.txt", "0123456789abcdeAlt.tmp"}, 0},
+      {"no job", {"old.txt"}, 0},
+      // Left by a converter that ended during its dialog.
+      {"a claimed job", {"old.txt", "0123456789abcdeAlt.tmp"}, 1},
       {"three jobs", {"0123456789abcdeAlt.ps", "B.PS", "C.ps", "old.txt"}, 1},
   };
   for (const auto& c : cases) {

@@ -33,10 +33,20 @@ uint32_t MaskFor(TChangeAction action) {
   return IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 }
 
-// Reads everything queued; true when any of it is a change of the watched kind.
-bool Drain(int fd, uint32_t mask) {
+// The folder itself deleted or moved, or the watch ended by the system (an unmount).
+constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+struct Drained {
+  bool relevant = false;  // a change of the watched kind
+  bool gone = false;      // the watched folder is no longer there
+};
+
+// Reads everything queued.
+Drained Drain(int fd, TChangeAction action) {
   alignas(inotify_event) char buffer[16 * 1024];
-  bool relevant = false;
+  const uint32_t mask = MaskFor(action);
+  const bool folders = action == TChangeAction::ChangeDirName;
+  Drained result;
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
@@ -44,14 +54,16 @@ bool Drain(int fd, uint32_t mask) {
     for (ssize_t pos = 0; pos < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
       if (event->mask & IN_Q_OVERFLOW) {
-        relevant = true;
-      } else if (!(event->mask & IN_ISDIR) && (event->mask & mask)) {
-        relevant = true;
+        result.relevant = true;
+      } else if (event->mask & kFolderGone) {
+        result.gone = true;
+      } else if (((event->mask & IN_ISDIR) != 0) == folders && (event->mask & mask)) {
+        result.relevant = true;
       }
       pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  return relevant;
+  return result;
 }
 
 }  // namespace
@@ -91,7 +103,9 @@ void TChangeNotify::SetActive(bool active) {
   const std::string path = ToUtf8(directory_);
   int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   int err = fd < 0 ? errno : 0;
-  if (fd >= 0 && inotify_add_watch(fd, path.c_str(), MaskFor(action_) | IN_ONLYDIR) < 0) {
+  if (fd >= 0 &&
+      inotify_add_watch(fd, path.c_str(),
+                        MaskFor(action_) | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
     err = errno;
     close(fd);
     fd = -1;
@@ -106,18 +120,26 @@ void TChangeNotify::SetActive(bool active) {
   QObject::connect(impl_->notifier, &QSocketNotifier::activated, [this] {
     Impl& impl = *impl_;
     impl.notifier->setEnabled(false);
-    if (!Drain(impl.fd, MaskFor(action_))) {
+    const Drained drained = Drain(impl.fd, action_);
+    if (!drained.relevant && !drained.gone) {
       impl.notifier->setEnabled(true);
       return;
     }
     // Copies: the handler may stop or destroy this watch.
     const TChangeNotifyEvent handler = OnChangeNotify;
+    const TNotifyEvent lost = OnDirectoryLost;
     const std::u16string dir = directory_;
     const TChangeAction action = action_;
     bool stopped = false;
     impl.stoppedDuringHandler = &stopped;
-    if (handler) Application().Guard([&] { handler(this, dir, action); });
+    // A change that came before the folder went is still told (a shutdown signal, say).
+    if (drained.relevant && handler) Application().Guard([&] { handler(this, dir, action); });
     if (stopped) return;
+    if (drained.gone) {
+      impl.Stop();
+      if (lost) Application().Guard([&] { lost(this); });
+      return;
+    }
     impl.stoppedDuringHandler = nullptr;
     impl.notifier->setEnabled(true);
   });

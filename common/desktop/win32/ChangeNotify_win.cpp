@@ -50,6 +50,15 @@ void Deliver(const std::shared_ptr<WatchState>& state) {
   SetEvent(state->handled.Get());
 }
 
+// The watch failed (its folder is gone, or the system ended it): stopped, then said so.
+void DeliverLoss(const std::shared_ptr<WatchState>& state) {
+  if (TChangeNotify* watch = state->owner) {
+    const TNotifyEvent lost = watch->OnDirectoryLost;
+    watch->SetActive(false);
+    if (lost) Application().Guard([&] { lost(watch); });
+  }
+}
+
 DWORD WINAPI Worker(void* param) {
   const std::shared_ptr<WatchState> state(
       std::move(*static_cast<std::shared_ptr<WatchState>*>(param)));
@@ -57,11 +66,19 @@ DWORD WINAPI Worker(void* param) {
   const HANDLE signal[2] = {state->change.Get(), state->stop.Get()};
   const HANDLE reply[2] = {state->handled.Get(), state->stop.Get()};
   for (;;) {
-    if (WaitForMultipleObjects(2, signal, FALSE, INFINITE) != WAIT_OBJECT_0) break;
+    const DWORD woke = WaitForMultipleObjects(2, signal, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0 + 1) break;  // stopped
+    if (woke != WAIT_OBJECT_0) {
+      win::PostToMainThread([state] { DeliverLoss(state); });
+      break;
+    }
     if (!win::PostToMainThread([state] { Deliver(state); })) break;
     // Re-armed only once the handler has returned; changes meanwhile signal again after that.
     if (WaitForMultipleObjects(2, reply, FALSE, INFINITE) != WAIT_OBJECT_0) break;
-    if (!FindNextChangeNotification(state->change.Get())) break;
+    if (!FindNextChangeNotification(state->change.Get())) {
+      win::PostToMainThread([state] { DeliverLoss(state); });
+      break;
+    }
   }
   return 0;
 }
@@ -124,8 +141,9 @@ void TChangeNotify::SetActive(bool active) {
   DWORD attrs = GetFileAttributesW(dir.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
     throw Exception(FormatS(u"Das Verzeichnis \"%s\" existiert nicht.", directory_));
-  const DWORD filter = action_ == TChangeAction::ChangeLastWrite ? FILE_NOTIFY_CHANGE_LAST_WRITE
-                                                                 : FILE_NOTIFY_CHANGE_FILE_NAME;
+  const DWORD filter = action_ == TChangeAction::ChangeLastWrite  ? FILE_NOTIFY_CHANGE_LAST_WRITE
+                       : action_ == TChangeAction::ChangeFileName ? FILE_NOTIFY_CHANGE_FILE_NAME
+                                                                  : FILE_NOTIFY_CHANGE_DIR_NAME;
   auto fail = [this] {
     throw Exception(SystemMessage(GetLastError()) + u" (" + directory_ + u")");
   };

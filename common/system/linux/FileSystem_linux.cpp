@@ -65,10 +65,22 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
     if (mkdir(level.c_str(), 0777) == 0) chmod(level.c_str(), 01777);
   }
   mkdir(dir.c_str(), 0700);
-  // Only a real folder of the user's own may take the user's jobs; how open the user keeps an
-  // existing one is the user's choice.
+  return IsOwnSpoolFolder(spoolDir);
+}
+
+bool IsOwnSpoolFolder(const std::u16string& dir) {
   struct stat st {};
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  return lstat(StripTrailingSlashes(ToUtf8(dir)).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+bool MayMakeSpoolFolder(const std::u16string& dir) {
+  const std::string path = StripTrailingSlashes(ToUtf8(dir));
+  const std::vector<std::string> missing = MissingAncestors(path);
+  std::string level = missing.empty() ? path : missing.front();
+  const size_t slash = level.rfind('/');
+  level = slash == std::string::npos ? "." : slash == 0 ? "/" : level.substr(0, slash);
+  return access(level.c_str(), W_OK | X_OK) == 0;
 }
 
 bool RenameFile(const std::u16string& from, const std::u16string& to) {

@@ -42,6 +42,37 @@ std::wstring ProcessUserSid() {
   return win::SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
+// Whether this process may create a folder in dir, as the folder's DACL grants it.
+bool MayAddFolderIn(const std::u16string& dir) {
+  const std::wstring wide = win::Wide(dir);
+  const SECURITY_INFORMATION what =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityW(wide.c_str(), what, nullptr, 0, &size);
+  if (size == 0) return true;  // unknown: try, and report a failure as before
+  std::string descriptor(size, '\0');
+  if (!GetFileSecurityW(wide.c_str(), what, descriptor.data(), size, &size)) return true;
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw)) return true;
+  const win::UniqueHandle token(raw);
+  HANDLE rawImpersonation = nullptr;
+  if (!DuplicateToken(token.Get(), SecurityImpersonation, &rawImpersonation)) return true;
+  const win::UniqueHandle impersonation(rawImpersonation);
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                          FILE_ALL_ACCESS};
+  DWORD desired = FILE_ADD_SUBDIRECTORY;
+  MapGenericMask(&desired, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesSize = sizeof(privileges);
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  if (!AccessCheck(descriptor.data(), impersonation.Get(), desired, &mapping, &privileges,
+                   &privilegesSize, &granted, &allowed)) {
+    return true;
+  }
+  return allowed != FALSE;
+}
+
 }  // namespace
 
 bool DirectoryExists(const std::u16string& path) {
@@ -66,8 +97,8 @@ bool ForceDirectories(const std::u16string& path) {
 bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   const std::u16string dir = WithoutTrailingDelims(spoolDir);
   if (dir.empty()) return false;
-  // How an existing folder is kept is its owner's choice.
-  if (DirectoryExists(dir)) return true;
+  // How an existing folder of the user's is kept is the user's choice.
+  if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir);
   // The shared levels keep what they inherit, so that every user can add a folder of their own.
   ForceParents(dir);
 
@@ -76,7 +107,24 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   // Owned by the user even where new objects would belong to a group (the printing component
   // uses only a folder the user owns).
   win::CreatePrivateFolder(dir, user, true);
-  return DirectoryExists(dir);
+  return IsOwnSpoolFolder(dir);
+}
+
+bool IsOwnSpoolFolder(const std::u16string& path) {
+  const std::wstring user = ProcessUserSid();
+  LocalMemory sid;
+  if (user.empty() || !ConvertStringSidToSidW(user.c_str(), &sid.p)) return false;
+  return win::IsRealFolderOwnedBy(WithoutTrailingDelims(path), sid.p);
+}
+
+bool MayMakeSpoolFolder(const std::u16string& path) {
+  std::u16string level = WithoutTrailingDelims(path);
+  do {
+    const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(level));
+    if (parent.size() >= level.size()) return true;  // the drive: nothing above to ask
+    level = parent;
+  } while (!DirectoryExists(level));
+  return MayAddFolderIn(level);
 }
 
 namespace win {
