@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds both presets (Linux and Windows) and runs every test of both builds: the
 # GoogleTest suites through CTest (the Windows ones under Wine) and the end-to-end scripts. Each
-# test brings its own X server (cmake/private-display.sh), so the two builds' suites run side by
-# side, each in its own log, with JUnit results beside it (build/ctest-<preset>.{log,xml}).
+# test brings its own X server (cmake/private-display.sh, or a Wine slot's), so the two builds'
+# suites run side by side, each two tests at a time, each in its own log with JUnit results beside
+# it (build/ctest-<preset>.{log,xml}); the end-to-end scripts run once the Linux suites are done
+# (build/e2e.log).
 # A suite counts as passed only when ctest says so by its exit status. At the end: where the time
 # went (packages, each build, each suite) and "N passed, N failed".
 set -uo pipefail
@@ -56,44 +58,66 @@ for preset in linux windows; do
 done
 
 # No DISPLAY: every test starts a private X server of its own, whatever else runs beside it.
+# Both presets' suites run side by side, each two tests at a time; the end-to-end scripts follow
+# the Linux suites while the Windows suites (the longer ones) still run.
 run_suites() {
   local preset=$1 start rc
   start=$(now)
-  env -u DISPLAY ctest --preset "$preset" --output-junit "$PWD/build/ctest-$preset.xml" \
+  env -u DISPLAY ctest --preset "$preset" -j2 --output-junit "$PWD/build/ctest-$preset.xml" \
     >"build/ctest-$preset.log" 2>&1
   rc=$?
   echo "$rc $(secs "$start" "$(now)")" >"build/ctest-$preset.rc"
 }
+run_e2e() {
+  local s
+  : >build/e2e.status
+  for s in tests/e2e/*.sh; do
+    [ -e "$s" ] || continue
+    if timed "e2e $(basename "$s")" xvfb-run -a -s "-screen 0 1920x1080x24" bash "$s" \
+      >>build/e2e.log 2>&1; then
+      echo "passed $(basename "$s")" >>build/e2e.status
+    else
+      echo "FAILED $(basename "$s")" >>build/e2e.status
+    fi
+  done
+  printf '%s\n' "${lib_times[@]}" >build/e2e.times
+}
 start=$(now)
-pids=()
+declare -A pid_of
 for preset in "${presets[@]}"; do
   rm -f "build/ctest-$preset.xml" "build/ctest-$preset.rc"
   run_suites "$preset" &
-  pids+=($!)
+  pid_of[$preset]=$!
 done
-for pid in "${pids[@]}"; do wait "$pid"; done
-lib_times+=("$(printf '%-34s %7ss' "tests of both presets, side by side" "$(secs "$start" "$(now)")")")
+[ -n "${pid_of[linux]:-}" ] && wait "${pid_of[linux]}"
+rm -f build/e2e.log build/e2e.times
+(lib_times=() && run_e2e) &
+e2e_pid=$!
+[ -n "${pid_of[windows]:-}" ] && wait "${pid_of[windows]}"
+wait "$e2e_pid"
+lib_times+=("$(printf '%-34s %7ss' "suites and e2e, side by side" "$(secs "$start" "$(now)")")")
 for preset in "${presets[@]}"; do
   read -r rc took <"build/ctest-$preset.rc" 2>/dev/null || { rc=1 took=?; }
   count_preset "$preset" "$rc"
-  lib_times+=("$(printf '%-34s %7ss' "  $preset suites" "$took")")
+  lib_times+=("$(printf '%-34s %7ss' "  $preset suites (ctest -j2)" "$took")")
   # ctest's own summary per suite (each suite's tests carry its name as their label).
   while read -r label took_s; do
     lib_times+=("$(printf '%-34s %7ss' "    $label" "$took_s")")
   done < <(sed -n '/^Label Time Summary:/,/^Total Test time/p' "build/ctest-$preset.log" |
     sed -nE 's/^ *([A-Za-z0-9_]+) += *([0-9.]+) sec.*/\1 \2/p')
 done
-
-for s in tests/e2e/*.sh; do
-  [ -e "$s" ] || continue
-  if timed "e2e $(basename "$s")" xvfb-run -a -s "-screen 0 1920x1080x24" bash "$s"; then
+echo "== end-to-end scripts"
+cat build/e2e.log 2>/dev/null
+while read -r line; do lib_times+=("  $line"); done <build/e2e.times
+while read -r verdict name; do
+  if [ "$verdict" = passed ]; then
     passed=$((passed + 1))
-    status+=("$(basename "$s"): passed")
+    status+=("$name: passed")
   else
     failed=$((failed + 1))
-    status+=("$(basename "$s"): FAILED")
+    status+=("$name: FAILED")
   fi
-done
+done <build/e2e.status
 
 echo
 print_times

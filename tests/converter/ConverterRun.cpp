@@ -1,6 +1,6 @@
 #include "ConverterRun.h"
 
-#include <sstream>
+#include "ConverterStarts.h"
 
 #include "core/Text.h"
 #include "system/SpecialFolders.h"
@@ -18,23 +18,13 @@ fs::path ConverterBesideTheRecorder(const Installation& inst) {
   // Moved rather than copied and removed: Windows refuses to remove a program that runs, and the
   // installation's converter is a link to the build's, which other tests may be running.
   fs::rename(inst.converter(), copy);
-  fs::copy_file(ToPath(GetInstallDir() + u"tarvelo_test_recorder" TARVELO_EXE_SUFFIX),
-                inst.converter());
+  fs::copy_file(RecorderProgram(), inst.converter());
   return copy;
 }
 
 std::vector<fs::path> RecordedStarts(const Installation& inst) {
   std::vector<fs::path> dirs;
-  std::istringstream lines(ReadFile(inst.dir() / "starts.log"));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string pid, clock, cwd;
-    fields >> pid >> clock;
-    fields.get();
-    std::getline(fields, cwd);
-    if (!cwd.empty() && cwd.back() == '\r') cwd.pop_back();
-    dirs.emplace_back(std::u8string(cwd.begin(), cwd.end()));
-  }
+  for (const ConverterStart& start : Starts(inst)) dirs.push_back(start.workDir);
   return dirs;
 }
 

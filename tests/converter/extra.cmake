@@ -7,10 +7,9 @@ add_dependencies(${target} tarvelo_test_recorder)
 target_compile_definitions(${target} PRIVATE TARVELO_EXE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 
 # The converters' dialogs are answered with real keys, and a dialog that opens takes the keyboard
-# focus: tests that show dialogs on one display take turns (under Wine also with the window
-# tests, which share Wine's desktop and input queue).
-if(WIN32)
-  set(suite_properties RESOURCE_LOCK wine_input)
-else()
+# focus: tests that show dialogs on one display take turns.
+# Under Wine each test runs in a slot with an X server and a Wine desktop of its own, and on a
+# shared display the Wine launcher runs one test at a time (cmake/wine-run.sh.in).
+if(NOT WIN32)
   set(suite_properties RESOURCE_LOCK converter_dialogs)
 endif()

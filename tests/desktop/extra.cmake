@@ -1,6 +1,3 @@
-# Under Wine all test processes share one desktop, one pointer, one input queue and one foreground
-# window: the window tests here take the foreground (boxes, the save dialog) and must not run beside
-# the real input of tests/window.
-if(WIN32)
-  set(suite_properties RESOURCE_LOCK wine_input)
-endif()
+# Under Wine the window tests here take the foreground (boxes, the save dialog): each test runs in a
+# slot with an X server and a Wine desktop of its own, and on a shared display the Wine launcher
+# runs one test at a time (cmake/wine-run.sh.in), so none meets another's real input.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <system_error>
 
 #include "core/Text.h"
@@ -23,10 +22,6 @@ const WatcherTiming& Timing() {
                                milliseconds(30000), milliseconds(500)};
 #endif
   return t;
-}
-
-fs::path RecorderProgram() {
-  return ToPath(GetInstallDir() + u"tarvelo_test_recorder" TARVELO_EXE_SUFFIX);
 }
 
 void ReplaceProgram(const fs::path& program, const fs::path& target) {
@@ -69,24 +64,6 @@ void EndConverters(const Installation& inst) {
     }
   }
   fs::remove(inst.res() / "end-converters.txt");
-}
-
-std::vector<ConverterStart> Starts(const Installation& inst) {
-  std::vector<ConverterStart> starts;
-  std::istringstream lines(ReadFile(inst.dir() / "starts.log"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    ConverterStart s;
-    std::string cwd;
-    fields >> s.pid >> s.clock;
-    fields.get();
-    std::getline(fields, cwd);
-    if (!cwd.empty() && cwd.back() == '\r') cwd.pop_back();
-    s.workDir = fs::path(std::u8string(cwd.begin(), cwd.end()));
-    starts.push_back(s);
-  }
-  return starts;
 }
 
 size_t StartCount(const Installation& inst) {

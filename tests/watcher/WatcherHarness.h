@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterStarts.h"
 #include "Programs.h"
 
 namespace tarvelo::test {
@@ -23,19 +24,10 @@ struct WatcherTiming {
 };
 const WatcherTiming& Timing();
 
-struct ConverterStart {
-  long pid = 0;
-  long long clock = 0;  // the recorder's start time (monotonic, platform units)
-  std::filesystem::path workDir;
-};
-
-std::filesystem::path RecorderProgram();
-
 // Puts program in place of target (retrying while a running copy of target holds it).
 void ReplaceProgram(const std::filesystem::path& program, const std::filesystem::path& target);
 void UseRecorder(const Installation& inst);
 
-std::vector<ConverterStart> Starts(const Installation& inst);
 size_t StartCount(const Installation& inst);
 bool WaitForStarts(const Installation& inst, size_t atLeast);
 // Waits until no start has been added for Timing().quiet and returns the count.

@@ -19,9 +19,9 @@ endif()
 target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../converter/ScreenUser.cpp"
                                  "${CMAKE_CURRENT_LIST_DIR}/../converter/ScreenUser_${TARVELO_PLATFORM}.cpp")
 target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../converter")
-if(WIN32)
-  set(suite_properties RESOURCE_LOCK wine_input)
-else()
+# Under Wine each test runs in a slot with an X server and a Wine desktop of its own, and on a
+# shared display the Wine launcher runs one test at a time (cmake/wine-run.sh.in).
+if(NOT WIN32)
   set(suite_properties RESOURCE_LOCK converter_dialogs)
 endif()
 # A burst of fifty real converters takes minutes under Wine on a loaded machine.

@@ -27,8 +27,5 @@ endif()
 if(TARGET tarvelo_sanitizer_defaults)
   target_sources(tarvelo_panel_picture PRIVATE $<TARGET_OBJECTS:tarvelo_sanitizer_defaults>)
 endif()
-# Under Wine all test processes share one desktop, one pointer and one input queue: tests that
-# drive real input must not run at the same time (on Linux each test has its own X server).
-if(WIN32)
-  set(suite_properties RESOURCE_LOCK wine_input)
-endif()
+# Tests that drive real input never meet: on Linux each test has its own X server, under Wine each
+# test slot its own X server and Wine desktop (cmake/wine-run.sh.in).
