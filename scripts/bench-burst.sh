@@ -8,6 +8,8 @@
 #   The build folder must hold bin/tarvelo and bin/tarvelohelper, e.g. of an older commit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+lib_name=bench-burst
+source scripts/lib.sh
 
 # The converters show their dialogs on an X display, as they do for real.
 if [ -z "${DISPLAY:-}" ]; then
@@ -42,11 +44,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$install/res" "$work/common" "$work/config" "$work/home" "$work/run"
+ns="burst-$$"
+make_installation "$install" "$ns"
+mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
 chmod 700 "$work/run"
 cp "$build/bin/tarvelo" "$build/bin/tarvelohelper" "$install/"
-ns="burst-$$"
-printf '[settings]\r\nnamespace=%s\r\n' "$ns" >"$install/res/global.ini"
 export TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 
