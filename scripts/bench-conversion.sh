@@ -54,7 +54,9 @@ EOF_GS
 chmod +x "$inst/gs/gs8.70/bin/gswin32c.exe"
 printf '[settings]\nsavepath=%s/\n' "$work/out" >"$work/config/tarvelo/$ns/tarvelo.ini"
 spool="$work/common/tarvelo/$ns/$(id -un)"
+# Private to the user, as the printing component makes it: the converter uses no other.
 mkdir -p "$spool"
+chmod 700 "$spool"
 
 # Jobs of 1 and 100 pages, each page with text.
 make_job() {
