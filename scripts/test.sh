@@ -67,6 +67,8 @@ run_suites() {
     >"build/ctest-$preset.log" 2>&1
   rc=$?
   echo "$rc $(secs "$start" "$(now)")" >"build/ctest-$preset.rc"
+  # The Wine slots' servers go with the run.
+  if [ -x "build/$preset/wine-run.sh" ]; then "build/$preset/wine-run.sh" --end-slots; fi
 }
 run_e2e() {
   local s
