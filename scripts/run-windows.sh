@@ -13,11 +13,8 @@
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 
-say() { echo "run: $*"; }
-die() {
-  say "ERROR: $*" >&2
-  exit 1
-}
+lib_name=run
+source scripts/lib.sh
 trap 'exit 1' ERR
 
 if [ "$(id -u)" -eq 0 ]; then

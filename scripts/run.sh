@@ -15,11 +15,8 @@
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 
-say() { echo "run: $*"; }
-die() {
-  say "ERROR: $*" >&2
-  exit 1
-}
+lib_name=run
+source scripts/lib.sh
 
 # Exit code 2 has its own meaning here; any other failure is 1.
 trap 'exit 1' ERR
