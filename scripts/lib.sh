@@ -43,3 +43,30 @@ make_installation() {
   mkdir -p "$1/res" "$1/gs/gs8.70/bin"
   printf '[settings]\r\nnamespace=%s\r\n' "$2" >"$1/res/global.ini"
 }
+
+# start_private_desktop DIR [OWNER]: for a run without a display, an Xvfb of 1920x1080 with its
+# own authority file in DIR (given to OWNER when named) and the window manager openbox. Sets
+# display, auth, xvfb_pid and wm_pid; the caller ends the two processes.
+start_private_desktop() {
+  local dir=$1 owner=${2:-} n
+  display=""
+  for n in $(seq 50 150); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      display=":$n"
+      break
+    fi
+  done
+  [ -n "$display" ] || die "no free display number"
+  auth="$dir/Xauthority"
+  : >"$auth"
+  xauth -q -f "$auth" add "$display" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+  if [ -n "$owner" ]; then chown "$owner" "$auth"; fi
+  Xvfb "$display" -auth "$auth" -nolisten tcp -screen 0 1920x1080x24 >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if [ -e "/tmp/.X11-unix/X${display#:}" ]; then break; fi
+    sleep 0.05
+  done
+  DISPLAY="$display" XAUTHORITY="$auth" openbox >"$dir/openbox.log" 2>&1 &
+  wm_pid=$!
+}

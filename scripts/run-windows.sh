@@ -43,20 +43,8 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
   say "Files of this run: $run"
-  display=""
-  for n in $(seq 50 150); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-  done
-  [ -n "$display" ] || die "no free display number"
-  auth="$run/Xauthority"
-  : >"$auth"
-  xauth -q -f "$auth" add "$display" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-  Xvfb "$display" -auth "$auth" -nolisten tcp -screen 0 1920x1080x24 >"$run/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+  start_private_desktop "$run"
   export DISPLAY="$display" XAUTHORITY="$auth"
-  openbox >"$run/openbox.log" 2>&1 &
-  wm_pid=$!
 fi
 
 say "fresh Wine prefix: $WINEPREFIX"

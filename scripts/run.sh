@@ -97,21 +97,8 @@ cleanup() {
   done
 }
 trap cleanup EXIT
-display=""
-for n in $(seq 50 150); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || die "no free display number"
-auth="$run/Xauthority"
-: >"$auth"
-xauth -q -f "$auth" add "$display" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-chown "$who" "$auth"
-Xvfb "$display" -auth "$auth" -nolisten tcp -screen 0 1920x1080x24 >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+start_private_desktop "$run" "$who"
 x_env=(DISPLAY="$display" XAUTHORITY="$auth")
-env "${x_env[@]}" openbox >"$run/openbox.log" 2>&1 &
-wm_pid=$!
 
 # The user's own settings stay untouched: this run keeps its settings and PDF in $run.
 mkdir -p "$run/config/tarvelo/$ns" "$run/runtime" "$run/pdf"
