@@ -29,3 +29,18 @@ function(tarvelo_link_ghostscript)
   endif()
 endfunction()
 
+# tarvelo_program(target library [main.cpp and other sources]): one of the two programs, its logic
+# in library; the platform's entry (tarvelo_entry) calls its ProgramMain. Both programs lie in
+# <build>/bin, the installation folder of the build; on Windows they are GUI programs (no console
+# window).
+function(tarvelo_program target library)
+  add_executable(${target} ${ARGN} $<TARGET_OBJECTS:tarvelo_entry>)
+  target_link_libraries(${target} PRIVATE ${library})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+  if(TARGET tarvelo_sanitizer_defaults)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tarvelo_sanitizer_defaults>)
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -mwindows)
+  endif()
+endfunction()
