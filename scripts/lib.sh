@@ -35,6 +35,16 @@ with_private_display() {
   env -u DISPLAY sh "$lib_root/cmake/private-display.sh" "$@"
 }
 
+# claimed_job_glob TITLE: the find -name pattern of a claimed job with that title: as many "?" as
+# the job names' prefix has characters (read from the spool protocol, common/core/SpoolName.h),
+# the title, ".tmp".
+claimed_job_glob() {
+  local length prefix
+  length=$(sed -n 's/.*kPrefixLength = \([0-9][0-9]*\);.*/\1/p' "$lib_root/common/core/SpoolName.h")
+  [ -n "$length" ] || die "no kPrefixLength in common/core/SpoolName.h"
+  prefix=$(printf '%*s' "$length" "")
+  printf '%s%s.tmp' "${prefix// /?}" "$1"
+}
 
 # make_installation DIR NAMESPACE: the layout the programs expect below an installation folder:
 # res/global.ini naming the namespace (CR LF, as shipped) and the folder of Ghostscript's console

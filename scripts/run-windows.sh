@@ -95,7 +95,7 @@ start=$(date +%s.%N)
 print_sample
 claimed=""
 for _ in $(seq 300); do
-  claimed=$(find "$spool" -maxdepth 1 -name "???????????????$title.tmp" 2>/dev/null | head -n 1)
+  claimed=$(find "$spool" -maxdepth 1 -name "$(claimed_job_glob "$title")" 2>/dev/null | head -n 1)
   [ -n "$claimed" ] && break
   sleep 0.05
 done

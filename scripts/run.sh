@@ -119,7 +119,7 @@ start=$(date +%s.%N)
 as_user "${base_env[@]}" lp -d tarvelo -t "$title" "$run/Beispiel.pdf"
 claimed=""
 for _ in $(seq 300); do
-  claimed=$(find "$spool" -maxdepth 1 -name "???????????????$title.tmp" -newer "$run/Beispiel.pdf" |
+  claimed=$(find "$spool" -maxdepth 1 -name "$(claimed_job_glob "$title")" -newer "$run/Beispiel.pdf" |
     head -n 1)
   [ -n "$claimed" ] && break
   sleep 0.05

@@ -1,6 +1,4 @@
-# The naming function is tested directly on both platforms; on Linux the backend program is run as
-# CUPS runs it.
-target_link_libraries(${target} PRIVATE tarvelo_jobname)
+# On Linux the backend program is run as CUPS runs it.
 if(TARGET tarvelo_backend)
   add_dependencies(${target} tarvelo_backend)
   target_compile_definitions(${target} PRIVATE
