@@ -43,6 +43,17 @@ with_private_display() {
   env -u DISPLAY -u XAUTHORITY TARVELO_PRIVATE_DISPLAY=1 sh "$lib_root/cmake/private-display.sh" "$@"
 }
 
+# claimed_job_glob TITLE: the find -name pattern of a claimed job with that title: as many "?" as
+# the job names' prefix has characters (read from the spool protocol, common/core/SpoolName.h),
+# the title, ".tmp".
+claimed_job_glob() {
+  local length prefix
+  length=$(sed -n 's/.*kPrefixLength = \([0-9][0-9]*\);.*/\1/p' "$lib_root/common/core/SpoolName.h")
+  [ -n "$length" ] || die "no kPrefixLength in common/core/SpoolName.h"
+  prefix=$(printf '%*s' "$length" "")
+  printf '%s%s.tmp' "${prefix// /?}" "$1"
+}
+
 # start_window_manager LOG: openbox on the current display (dialogs get the focus as on a real
 # desktop), its output in LOG. Sets wm_pid; stop_started ends it.
 wm_pid=""
@@ -82,14 +93,14 @@ sample_title="tarvelo Beispiel"
 save_dialog='^Wohin m' # the save dialog's caption, as xdotool searches it
 
 # await_claim SPOOL [FIND-TEST...]: waits up to 15 s for the sample job's claim (the converter's
-# .tmp of "<15-character prefix><title>") in SPOOL; sets claimed and says when it came (from
+# .tmp of "<prefix><title>") in SPOOL; sets claimed and says when it came (from
 # run_start), else fails.
 await_claim() {
   local spool=$1
   shift
   claimed=""
   for _ in $(seq 300); do
-    claimed=$(find "$spool" -maxdepth 1 -name "???????????????$sample_title.tmp" "$@" 2>/dev/null |
+    claimed=$(find "$spool" -maxdepth 1 -name "$(claimed_job_glob "$sample_title")" "$@" 2>/dev/null |
       head -n 1)
     [ -n "$claimed" ] && break
     sleep 0.05

@@ -10,6 +10,7 @@
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 source tests/e2e/private-cupsd.bash
 source scripts/lib.sh
 # Always a private display, one every user may use: the watchers of root and of the test user
@@ -177,7 +178,7 @@ wait_claimed() {
   local who=$1 title=$2 dir f start=$3
   dir=$(spool_of "$who")
   for _ in $(seq 300); do
-    f=$(find "$dir" -maxdepth 1 -name "???????????????$title.tmp" | head -n 1)
+    f=$(find "$dir" -maxdepth 1 -name "$(claimed_job_glob "$title")" | head -n 1)
     [ -n "$f" ] && break
     sleep 0.05
   done
