@@ -127,3 +127,6 @@ sleep 1.5 # the panel slides in and shows its buttons
 import -window root "$run/panel.png"
 say "PDF: $pdf"
 say "Screenshot of the panel: $run/panel.png"
+# The PDF's properties: the document's title, the Windows account's name.
+say "PDF Title: $(pdfinfo -enc UTF-8 "$pdf" | sed -n 's/^Title: *//p');" \
+  "Author: $(pdfinfo -enc UTF-8 "$pdf" | sed -n 's/^Author: *//p')"

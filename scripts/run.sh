@@ -149,3 +149,11 @@ sleep 1.5 # the panel slides in and shows its buttons
 env "${x_env[@]}" import -window root "$run/panel.png"
 say "PDF: $pdf"
 say "Screenshot of the panel: $run/panel.png"
+# The PDF's properties: the job's title, the printing user's full name (else the log-on name).
+author=$(getent passwd "$who" | cut -d: -f5 | cut -d, -f1)
+[ -n "$author" ] || author=$who
+pdf_title=$(pdfinfo -enc UTF-8 "$pdf" | sed -n 's/^Title: *//p')
+pdf_author=$(pdfinfo -enc UTF-8 "$pdf" | sed -n 's/^Author: *//p')
+say "PDF Title: $pdf_title; Author: $pdf_author"
+[ "$pdf_title" = "$title" ] && [ "$pdf_author" = "$author" ] ||
+  die "the PDF should have the Title '$title' and the Author '$author'"

@@ -1,6 +1,10 @@
 # The naming function is tested directly on both platforms; on Linux the backend program is run as
 # CUPS runs it.
-target_link_libraries(${target} PRIVATE tarvelo_jobname)
+target_link_libraries(${target} PRIVATE tarvelo_jobname tarvelo_docinfo)
+# The converted PDF's properties are read with the account's full name to compare (Windows).
+if(WIN32)
+  target_link_libraries(${target} PRIVATE netapi32)
+endif()
 if(TARGET tarvelo_backend)
   add_dependencies(${target} tarvelo_backend)
   target_compile_definitions(${target} PRIVATE
