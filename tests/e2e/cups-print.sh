@@ -387,19 +387,22 @@ for doc in "form_russian.pdf|Форма – Prüfung 日本 (1)|pdf" "brief.txt|
     dialog_cancel "$user" "$title"
   fi
 done
-# The user's choices still apply to a PDF: two of the form's pages side by side on one sheet.
+# The user's choices still apply to a PDF: of four pages two-up, the second sheet (pages 3 and 4;
+# CUPS counts the range in sheets), twice.
 pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
-gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/three.pdf" -c "1 1 3 { pop showpage } for" ||
-  fail "cannot make a PDF of three pages"
-chmod 644 "$work/three.pdf"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/four.pdf" -c "/Helvetica findfont 30 scalefont setfont
+  1 1 4 { 100 400 moveto (Seite ) show 3 string cvs show showpage } for" ||
+  fail "cannot make a PDF of four pages"
+chmod 644 "$work/four.pdf"
 start=$(date +%s.%N)
-job=$(print_file "$user" "Zwei auf einem" "$work/three.pdf" -o page-ranges=1-2 -o number-up=2) ||
-  fail "$user could not print with page ranges and n-up"
+job=$(print_file "$user" "Zwei auf einem" "$work/four.pdf" -o number-up=2 -o page-ranges=2 -n 2) ||
+  fail "$user could not print with n-up, page ranges and copies"
 wait_claimed "$user" "Zwei auf einem" "$start"
-[ "$(pages_of "$claimed")" = 1 ] ||
-  fail "pages 1-2 two-up gave $(pages_of "$claimed") pages, not 1"
+got="$(pages_of "$claimed") pages: $(pdftotext "$claimed" - | tr -s '[:space:]' ' ')"
+[[ "$got" =~ ^2\ pages:.*Seite\ 3.*Seite\ 4 ]] && [[ "$got" != *"Seite 1"* ]] ||
+  fail "two-up, sheet 2, two copies of four pages gave $got"
 dialog_cancel "$user" "Zwei auf einem"
-say "  page ranges and n-up applied to a PDF"
+say "  n-up, page ranges and copies applied to a PDF ($got)"
 
 before=$(ls -A "$(spool_of root)" | wc -l)
 if print "$user" "Untergeschoben" -U root >/dev/null 2>"$work/forged.err"; then
