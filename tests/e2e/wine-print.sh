@@ -9,9 +9,15 @@
 # one, and uninstalling must leave nothing behind.
 # Wine cannot show: the spooler as a service of its own (here the monitor runs in the printing
 # program), impersonation, owners and DACLs being enforced, protected print mode.
-# Needs a display (scripts/test.sh runs it under xvfb-run). Exit 0 on success.
+# Without a display it runs on a private one (scripts/lib.sh: with_private_display). Exit 0 on
+# success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+if [ -z "${DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
 src=$PWD
 build="$src/build/windows"
 work=$(mktemp -d /tmp/tarvelo-e2e-wine.XXXXXX)
@@ -28,12 +34,11 @@ fail() {
   exit 1
 }
 cleanup() {
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  [ -d "$WINEPREFIX" ] && end_wine_prefix
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-[ -n "${DISPLAY:-}" ] || fail "needs a display (run it under xvfb-run)"
 for tool in wine wineserver xdotool pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done

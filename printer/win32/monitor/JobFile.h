@@ -16,8 +16,8 @@ class JobFile {
   JobFile(const JobFile&) = delete;
   JobFile& operator=(const JobFile&) = delete;
 
-  // Creates the temporary file in folder (no trailing separator); false with GetLastError set.
-  bool Create(const std::u16string& folder);
+  // Creates the job's hidden file in folder (no trailing separator); false with GetLastError set.
+  bool Create(const std::u16string& folder, DWORD jobId);
   bool Write(const BYTE* data, DWORD bytes, DWORD* written);
   // Flushes the file and gives it the job's name (another prefix when the name is taken), then
   // sets its last-write time, so that a watch for last-write changes sees the finished name.

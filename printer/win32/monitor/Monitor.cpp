@@ -174,7 +174,7 @@ DWORD StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE 
   }
   if (folder.empty()) return GetLastError();
   auto file = std::make_unique<JobFile>();
-  if (!file->Create(folder)) return GetLastError();
+  if (!file->Create(folder, port.jobId)) return GetLastError();
   port.file = std::move(file);
   return ERROR_SUCCESS;
 }
