@@ -138,4 +138,8 @@ await_pdf() {
   import -window root "$run/panel.png"
   say "PDF: $pdf"
   say "Screenshot of the panel: $run/panel.png"
+  say "PDF Title: $(pdf_field "$pdf" Title); Author: $(pdf_field "$pdf" Author)"
 }
+
+# pdf_field PDF FIELD: a field of the PDF's document information as pdfinfo shows it (UTF-8).
+pdf_field() { pdfinfo -enc UTF-8 "$1" | sed -n "s/^$2: *//p"; }

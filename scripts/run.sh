@@ -144,3 +144,9 @@ await_claim "$spool" -newer "$run/Beispiel.pdf"
 await_dialog converter_runs
 xdotool windowfocus --sync "$dialog" key Return
 await_pdf "$run/pdf/$title.pdf" "$run"
+# The PDF's properties: the job's title, the printing user's full name (else the log-on name).
+author=$(getent passwd "$who" | cut -d: -f5 | cut -d, -f1)
+[ -n "$author" ] || author=$who
+[ "$(pdf_field "$run/pdf/$title.pdf" Title)" = "$title" ] &&
+  [ "$(pdf_field "$run/pdf/$title.pdf" Author)" = "$author" ] ||
+  die "the PDF should have the Title '$title' and the Author '$author'"

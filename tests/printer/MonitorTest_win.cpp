@@ -223,7 +223,8 @@ TEST_F(PortMonitor, JobLandsCompleteUnderItsNameInThePrivateFolderOfTheUser) {
   const std::vector<std::string> jobs = Names(SpoolDir());
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].substr(15), "Rechnung M\xC3\xA4rz_ 1_2.ps");
-  EXPECT_EQ(ReadFile(SpoolDir() / FromUtf8(jobs[0])), content);
+  // The job's data, then its document properties.
+  EXPECT_TRUE(ReadFile(SpoolDir() / FromUtf8(jobs[0])).starts_with(content));
 
   // A second job of that title in the same second gets a prefix of its own.
   RevertToSelf();

@@ -3,6 +3,7 @@
 // Wine runs the monitor inside the printing program (this test), synchronously in EndDocPrinter.
 #include <windows.h>
 
+#include <lm.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentProperties.h"
 #include "MonitorNames.h"
 #include "Programs.h"
 #include "TestSupport.h"
@@ -105,6 +107,29 @@ bool PrintRaw(const std::wstring& title, const std::string& data) {
   return ok;
 }
 
+// The jobs in the spool folder.
+std::vector<fs::path> Jobs(const fs::path& spool) {
+  std::vector<fs::path> jobs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(spool, ec)) jobs.push_back(entry.path());
+  return jobs;
+}
+
+// The account's full name where it has one, else the log-on name.
+std::string ExpectedAuthor() {
+  wchar_t name[256];
+  DWORD chars = 256;
+  if (!GetUserNameW(name, &chars)) return {};
+  std::wstring author(name);
+  LPBYTE buffer = nullptr;
+  if (NetUserGetInfo(nullptr, name, 10, &buffer) == NERR_Success && buffer) {
+    const wchar_t* full = reinterpret_cast<const USER_INFO_10*>(buffer)->usri10_full_name;
+    if (full != nullptr && *full != L'\0') author = full;
+  }
+  if (buffer) NetApiBufferFree(buffer);
+  return ToUtf8(std::u16string(author.begin(), author.end()));
+}
+
 class SetupProgram : public testing::Test {
  protected:
   void TearDown() override {
@@ -189,7 +214,7 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_EQ(ToUtf8(jobs[0].filename().u16string()).substr(15),
             "\xC3\x9C"
             "ber den Spooler.ps");
-  EXPECT_EQ(ReadFile(jobs[0]), data);
+  EXPECT_TRUE(ReadFile(jobs[0]).starts_with(data));
 
   // A page printed through GDI: the driver's PostScript arrives (the driver's description is the
   // setup program's own under Wine).
@@ -223,6 +248,39 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_FALSE(MonitorRegistered());
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMonitorKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+// A GDI program's document name reaches the converter's PDF as its Title in Unicode (the driver
+// writes it into the PostScript in the ANSI code page), the user's name as its Author.
+TEST_F(SetupProgram, DocumentNameOfAGdiJobBecomesThePdfsTitle) {
+  ASSERT_TRUE(CopyFileW(FromBuild(TARVELO_MONITOR_DLL).wstring().c_str(),
+                        SystemDll().wstring().c_str(), FALSE));
+  const SetupRun run = RunSetup(L"install --driver \"Wine PostScript Driver\" --install-dir \"" +
+                                inst_.dir().wstring() + L"\"");
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  const std::string author = ExpectedAuthor();
+  ASSERT_FALSE(author.empty());
+  for (const std::string& title : TitlesToKeep()) {
+    SCOPED_TRACE(title);
+    const std::u16string title16 = FromUtf8(title);
+    const std::wstring docName(title16.begin(), title16.end());
+    HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW docInfo{sizeof(docInfo), docName.c_str(), nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &docInfo), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    TextOutW(dc, 100, 100, L"Hallo", 5);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::vector<fs::path> jobs = Jobs(inst_.spoolDir());
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto properties = ConvertedProperties(jobs[0]);
+    fs::remove(jobs[0]);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->title, title);
+    EXPECT_EQ(properties->author, author);
+  }
 }
 
 }  // namespace

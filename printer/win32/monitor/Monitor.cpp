@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "JobFile.h"
+#include "JobProperties.h"
 #include "JobUser.h"
 #include "MonitorNames.h"
 #include "MonitorRegistry.h"
@@ -41,6 +42,7 @@ struct Port {
   std::u16string title;
   std::unique_ptr<JobFile> file;
   bool failed = false;
+  JobProperties properties;
 };
 
 struct Xcv {
@@ -157,6 +159,7 @@ DWORD StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE 
   }
   if (!user) user = ProcessUser();
   if (!user || !IsUsableNamespace(U16(user->name))) return ERROR_NO_SUCH_USER;
+  port.properties.Start(port.title, FullNameOf(user->name));
 
   const std::wstring installDir = port.monitor->registry.ReadString(kInstallDirValue);
   if (installDir.empty()) return ERROR_PATH_NOT_FOUND;
@@ -191,7 +194,10 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
   auto& port = *static_cast<Port*>(handle);
   *written = 0;
   if (port.failed || !port.file) return Fail(ERROR_CANCELLED);
-  if (port.file->Write(buffer, size, written)) return TRUE;
+  if (port.file->Write(buffer, size, written)) {
+    port.properties.Seen(buffer, *written);
+    return TRUE;
+  }
   // A job with a gap is no job: it is dropped at once, the rest of its data refused.
   const DWORD error = GetLastError();
   port.file->Discard();
@@ -209,7 +215,11 @@ BOOL WINAPI EndDocPort(HANDLE handle) {
   DWORD error = ERROR_CANCELLED;
   bool written = false;
   if (!port.failed && port.file) {
-    written = port.file->Commit(port.title, port.jobId);
+    const std::string tail = port.properties.Tail();
+    DWORD tailWritten = 0;
+    written = port.file->Write(reinterpret_cast<const BYTE*>(tail.data()),
+                               static_cast<DWORD>(tail.size()), &tailWritten) &&
+              port.file->Commit(port.title, port.jobId);
     if (!written) error = GetLastError();
   }
   port.file.reset();
