@@ -149,15 +149,26 @@ TEST_F(GsForwarder, RunsTheNewestVersionOfBothRegistryViews) {
   EXPECT_FALSE(Recorded(oldest));
 }
 
-TEST_F(GsForwarder, WithoutAnInstalledGhostscriptItFails) {
-  const auto none = Run({u"-v"});
-  ASSERT_TRUE(none);
-  EXPECT_NE(*none, 0);
-
-  Register(L"10.02.1", KEY_WOW64_64KEY, L"");  // uninstalled, the key left behind
-  const auto noProgram = Run({u"-v"});
-  ASSERT_TRUE(noProgram);
-  EXPECT_NE(*noProgram, 0);
+// Without a Ghostscript the converter's own message would only ask for write rights: the forwarder
+// says first, in a box of its own, what is missing, and fails only once the user has read it.
+TEST_F(GsForwarder, WithoutAnInstalledGhostscriptItSaysSoAndFails) {
+  const std::string expected =
+      "tarvelo\terror\tEs ist kein Ghostscript installiert. Bitte installieren Sie GPL "
+      "Ghostscript und drucken Sie das Dokument danach erneut.\n";
+  for (const bool keyLeftBehind : {false, true}) {
+    SCOPED_TRACE(keyLeftBehind ? "uninstalled, the key left behind" : "never installed");
+    if (keyLeftBehind) Register(L"10.02.1", KEY_WOW64_64KEY, L"");
+    const fs::path boxLog = temp_.path() / (keyLeftBehind ? "boxes-left" : "boxes-none");
+    ChildProcess forwarder;
+    ASSERT_TRUE(forwarder.Start(Forwarder(), {u"-v"},
+                                {{"TARVELO_BOX_LOG", ToUtf8(boxLog.u16string())}}, temp_.path()));
+    // Still running while the box is open: the failure waits for the user.
+    ASSERT_TRUE(ConfirmBox(forwarder, "tarvelo", 30s));
+    const auto code = forwarder.WaitExit(30s);
+    ASSERT_TRUE(code);
+    EXPECT_NE(*code, 0);
+    EXPECT_EQ(ReadFile(boxLog), expected);
+  }
 }
 
 }  // namespace
