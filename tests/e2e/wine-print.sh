@@ -6,9 +6,13 @@
 # answered here; the PDF must hold the page's text. Ghostscript is a registered Windows stand-in
 # that hands the job to the Linux gs (Wine loses the exit codes of Linux programs). Then running
 # the installer again must end the running watcher through the shutdown signal and start the new
-# one, and uninstalling must leave nothing behind.
+# one, and uninstalling must leave nothing behind. Around that: a file left in place of the spool
+# level before the first installation is moved aside; an installation folder holding other files
+# stops the installer (exit code 4) before anything is installed; with protected print mode's
+# policy on, the installer says so (exit code 3) and installs all the same.
 # Wine cannot show: the spooler as a service of its own (here the monitor runs in the printing
-# program), impersonation, owners and DACLs being enforced, protected print mode.
+# program), impersonation, owners and DACLs being enforced, junctions, other users, protected
+# print mode itself (only its policy value is read), an unelevated shell token.
 # Needs a display (scripts/test.sh runs it under xvfb-run). Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -63,6 +67,23 @@ watchers() {
 }
 reg_has() { wine reg query "$1" ${2:+/v "$2"} /reg:64 >/dev/null 2>&1; }
 
+ns=$(sed -n 's/^namespace=//p' "$src/res/global.ini" | tr -d '\r' | head -n 1)
+
+say "an installation folder that holds other files is refused"
+mkdir -p "$drive_c/fremd"
+echo "not ours" >"$drive_c/fremd/notiz.txt"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver" '/D=C:\fremd'
+code=$?
+[ "$code" = 4 ] || fail "the installer into a foreign folder ended with $code, not 4"
+[ "$(cat "$drive_c/fremd/notiz.txt")" = "not ours" ] || fail "the foreign file was changed"
+[ -e "$drive_c/fremd/tarvelo.exe" ] && fail "programs were installed into the foreign folder"
+reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' &&
+  fail "a printer was set up by the refused installation"
+
+# Left by someone before the installation: a file where the namespace level belongs.
+mkdir -p "$drive_c/ProgramData/tarvelo"
+echo "squatter" >"$drive_c/ProgramData/tarvelo/$ns"
+
 # No Ghostscript yet: the installer says so (not in /S) and installs all the same.
 say "installing silently with Wine's PostScript driver"
 t0=$(date +%s.%N)
@@ -80,8 +101,9 @@ wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
   fail "the printer does not use the driver named by /DRIVER="
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
   fail "no uninstaller registered"
-ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
 [ -d "$drive_c/ProgramData/tarvelo/$ns" ] || fail "no spool level ProgramData\\tarvelo\\$ns"
+grep -qx squatter "$drive_c/ProgramData/tarvelo/$ns".moved-* 2>/dev/null ||
+  fail "the file in place of the spool level was not moved aside"
 for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
 first=$(watchers)
 [ -n "$first" ] || fail "the installer started no watcher"
@@ -132,6 +154,17 @@ for _ in $(seq 100); do second=$(watchers) && [ -n "$second" ] && break; sleep 0
 [ -n "$second" ] || fail "the upgrade started no watcher"
 [ "$second" != "$first" ] || fail "the upgrade kept the old watcher"
 
+say "installing again with protected print mode's policy on"
+wine reg add 'HKLM\SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP' \
+  /v WindowsProtectedPrintGroupPolicyState /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1 ||
+  fail "setting the policy"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver"
+code=$?
+[ "$code" = 3 ] || fail "the installer under protected print mode ended with $code, not 3"
+[ -f "$install_dir/tarvelo.exe" ] || fail "protected print mode stopped the programs' installation"
+wine reg delete 'HKLM\SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP' /f /reg:64 \
+  >/dev/null 2>&1
+
 say "uninstalling"
 wine "$install_dir/uninstall.exe" /S "_?=$win_install" || fail "the uninstaller ended with $?"
 wineserver -w
@@ -147,4 +180,5 @@ reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' &&
 [ -f "$user_appdata/tarvelo/$ns/tarvelo.ini" ] || fail "the user's settings were removed"
 
 say "PASSED in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", b - a }') s" \
-  "(install, GDI print, PDF through the dialog, upgrade, clean uninstall)"
+  "(refused folder, install over a squatted level, GDI print, PDF through the dialog, upgrade," \
+  "protected print mode, clean uninstall)"
