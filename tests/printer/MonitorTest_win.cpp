@@ -197,7 +197,8 @@ class PortMonitor : public testing::Test {
     if (!fs::exists(EventLogPath())) return lines;
     const std::string text = ReadFile(EventLogPath());
     fs::remove(EventLogPath());
-    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos;
+         pos = end + 1) {
       lines.push_back(text.substr(pos, end - pos));
     }
     return lines;
@@ -456,7 +457,8 @@ TEST_F(PortMonitor, LongTitleIsCutSoThatTheClaimedPathFitsThePathLimit) {
   } cases[] = {
       {"plain letters", std::wstring(300, L'A')},
       // Characters of two UTF-16 units: never cut in half.
-      {"pairs", [] {
+      {"pairs",
+       [] {
          std::wstring t;
          for (int i = 0; i < 150; ++i) t += L"\U0001F600";
          return t;

@@ -327,8 +327,8 @@ TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {
   ChildProcess outside;
   ASSERT_TRUE(inside.Start(inst.watcher(), {}, inst.env(), inst.dir()));
   ASSERT_TRUE(outside.Start(other.watcher(), {}, other.env(), other.dir()));
-  ASSERT_TRUE(PollUntil([&] { return inside.Running() && outside.Running(); },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      PollUntil([&] { return inside.Running() && outside.Running(); }, std::chrono::seconds(10)));
   const SetupRun run = RunSetup(L"end-programs --install-dir " + Quoted(inst.dir()));
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_TRUE(inside.WaitExit(std::chrono::seconds(10)).has_value());

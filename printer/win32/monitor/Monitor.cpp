@@ -10,10 +10,10 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "EventLog.h"
 #include "JobFile.h"
@@ -124,9 +124,8 @@ std::wstring ErrorText(DWORD error) {
 // A passing fault shows on the port, as a printer out of paper does, and the spooler holds the
 // job; the first one of a series also goes to the event log.
 void ShowPassingFault(Port& port, DWORD error) {
-  const std::wstring text =
-      L"tarvelo kann den Auftrag gerade nicht ablegen (" + ErrorText(error) +
-      L"); er wird erneut versucht.";
+  const std::wstring text = L"tarvelo kann den Auftrag gerade nicht ablegen (" + ErrorText(error) +
+                            L"); er wird erneut versucht.";
   if (!port.statusShown) LogPassingFault(text);
   PORT_INFO_3W status{0, const_cast<wchar_t*>(text.c_str()), PORT_STATUS_TYPE_ERROR};
   SetPortW(nullptr, port.name.data(), 3, reinterpret_cast<BYTE*>(&status));
@@ -275,9 +274,8 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written)
   auto& port = *static_cast<Port*>(handle);
   *written = 0;
   if (port.failed || !port.file) return Fail(ERROR_CANCELLED);
-  if (port.retryPending &&
-      (size != port.retryPiece.size() ||
-       (size > 0 && std::memcmp(buffer, port.retryPiece.data(), size) != 0))) {
+  if (port.retryPending && (size != port.retryPiece.size() ||
+                            (size > 0 && std::memcmp(buffer, port.retryPiece.data(), size) != 0))) {
     // The spooler went on without the piece that failed: a job with a gap is no job.
     port.file->Discard();
     port.failed = true;
@@ -326,8 +324,8 @@ BOOL WINAPI EndDocPort(HANDLE handle) {
   }
   if (port.file->size() == 0) {
     // Nothing to convert: an empty PDF would stand for a job that never came.
-    return Refuse(port, JobOutcome::Refused(ERROR_NO_DATA,
-                                            L"Ein leerer Auftrag (0 Byte) wurde abgewiesen."));
+    return Refuse(
+        port, JobOutcome::Refused(ERROR_NO_DATA, L"Ein leerer Auftrag (0 Byte) wurde abgewiesen."));
   }
   if (!port.file->Commit(port.title, port.jobId)) {
     const DWORD error = GetLastError();

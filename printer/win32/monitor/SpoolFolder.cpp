@@ -72,9 +72,9 @@ JobOutcome CheckLevel(const std::u16string& dir) {
   }
   std::vector<BYTE> owner = OwnerOf(entry.Get());
   const bool systems =
-      !owner.empty() && (IsWellKnownSid(owner.data(), WinBuiltinAdministratorsSid) ||
-                         IsWellKnownSid(owner.data(), WinLocalSystemSid) ||
-                         IsProcessUser(owner.data()));
+      !owner.empty() &&
+      (IsWellKnownSid(owner.data(), WinBuiltinAdministratorsSid) ||
+       IsWellKnownSid(owner.data(), WinLocalSystemSid) || IsProcessUser(owner.data()));
   if (!IsRealFolder(entry.Get()) || !systems) {
     return JobOutcome::Refused(ERROR_BAD_PATHNAME,
                                L"Der Spool-Ordner \"" + win::Wide(dir) +
@@ -159,16 +159,15 @@ JobOutcome PrepareUserFolder(const std::u16string& commonAppData, const std::u16
     if (IsRealFolder(entry.Get())) {
       std::vector<BYTE> owner = OwnerOf(entry.Get());
       const std::wstring ownerName = owner.empty() ? L"" : AccountName(owner.data());
-      if (!ownerName.empty() &&
-          CompareStringOrdinal(ownerName.c_str(), -1, win::Wide(user).c_str(), -1, TRUE) ==
-              CSTR_EQUAL) {
+      if (!ownerName.empty() && CompareStringOrdinal(ownerName.c_str(), -1, win::Wide(user).c_str(),
+                                                     -1, TRUE) == CSTR_EQUAL) {
         // Two accounts of one name (a local and a domain one) would share the folder: both keep
         // theirs, untouched, and this one's jobs are refused until an administrator decides.
-        return JobOutcome::Refused(
-            ERROR_ACCESS_DENIED, L"Der Spool-Ordner \"" + win::Wide(dir) +
-                                     L"\" gehört einem anderen Konto gleichen Namens (" +
-                                     win::SidText(owner.data()) + L"); der Auftrag von " + sid +
-                                     L" wurde abgewiesen.");
+        return JobOutcome::Refused(ERROR_ACCESS_DENIED,
+                                   L"Der Spool-Ordner \"" + win::Wide(dir) +
+                                       L"\" gehört einem anderen Konto gleichen Namens (" +
+                                       win::SidText(owner.data()) + L"); der Auftrag von " + sid +
+                                       L" wurde abgewiesen.");
       }
     }
   }

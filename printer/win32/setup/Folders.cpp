@@ -99,8 +99,8 @@ void SetSystemSecurity(HANDLE entry, const wchar_t* sddl, const std::wstring& pa
 // Renames the entry itself (a link, not its target) beside it.
 void MoveAside(const std::wstring& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring target = path + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" +
-                                std::to_wstring(attempt);
+    const std::wstring target =
+        path + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
     if (MoveFileExW(path.c_str(), target.c_str(), 0)) return;
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {

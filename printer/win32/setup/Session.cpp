@@ -52,7 +52,8 @@ int EndInstalledPrograms(const std::wstring& installDir) {
   std::vector<PROCESSENTRY32W> processes;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
     processes.push_back(entry);
   }
   CloseHandle(snapshot);
@@ -99,9 +100,9 @@ bool StartAsDesktopUser(const std::wstring& program) {
   HANDLE primary = nullptr;
   // A shell that runs elevated (user account control off, the built-in administrator) gives no
   // ordinary token: the program waits for the next log-on instead.
-  const bool usable = !IsElevated(token) &&
-                      DuplicateTokenEx(token, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation,
-                                       TokenPrimary, &primary);
+  const bool usable =
+      !IsElevated(token) && DuplicateTokenEx(token, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation,
+                                             TokenPrimary, &primary);
   CloseHandle(token);
   if (!usable) return false;
   std::wstring commandLine = L"\"" + program + L"\"";
@@ -109,9 +110,9 @@ bool StartAsDesktopUser(const std::wstring& program) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started{};
-  const BOOL ok = CreateProcessWithTokenW(primary, 0, program.c_str(), commandLine.data(), 0,
-                                          nullptr, folder.empty() ? nullptr : folder.c_str(),
-                                          &startup, &started);
+  const BOOL ok =
+      CreateProcessWithTokenW(primary, 0, program.c_str(), commandLine.data(), 0, nullptr,
+                              folder.empty() ? nullptr : folder.c_str(), &startup, &started);
   CloseHandle(primary);
   if (!ok) return false;
   CloseHandle(started.hThread);
