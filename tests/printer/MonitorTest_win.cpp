@@ -331,7 +331,9 @@ TEST_F(PortMonitor, WriteFaultOfAPassingKindKeepsTheJobForTheSpoolersRetry) {
     SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", L"write");
     EXPECT_FALSE(Write(port, "%!PS\n"));
     SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", nullptr);
-    if (other) EXPECT_FALSE(Write(port, "showpage\n"));
+    if (other) {
+      EXPECT_FALSE(Write(port, "showpage\n"));
+    }
     EXPECT_FALSE(fns_->pfnEndDocPort(port));
     fns_->pfnClosePort(port);
     EXPECT_EQ(Names(SpoolDir()), std::vector<std::string>{});
@@ -454,15 +456,17 @@ TEST_F(PortMonitor, LongTitleIsCutSoThatTheClaimedPathFitsThePathLimit) {
   struct Case {
     const char* what;
     std::wstring title;
+    std::size_t unit;  // UTF-16 units of one character
   } cases[] = {
-      {"plain letters", std::wstring(300, L'A')},
+      {"plain letters", std::wstring(300, L'A'), 1},
       // Characters of two UTF-16 units: never cut in half.
       {"pairs",
        [] {
          std::wstring t;
          for (int i = 0; i < 150; ++i) t += L"\U0001F600";
          return t;
-       }()},
+       }(),
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -472,10 +476,13 @@ TEST_F(PortMonitor, LongTitleIsCutSoThatTheClaimedPathFitsThePathLimit) {
     const std::wstring path = (SpoolDir() / FromUtf8(jobs[0])).wstring();
     const std::size_t claimed = path.size() - 3 + 4;  // ".ps" becomes ".tmp"
     EXPECT_LE(claimed, 259u);
-    EXPECT_GE(claimed, 258u);  // cut only as far as needed
     const std::wstring title = fs::path(FromUtf8(jobs[0])).stem().wstring().substr(15);
     EXPECT_EQ(title, c.title.substr(0, title.size()));
-    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(title.size() % c.unit, 0u);
+    // Cut only as far as the path needs (four-byte characters meet the name's 255 bytes first).
+    if (c.unit == 1) {
+      EXPECT_EQ(claimed, 259u);
+    }
     fs::remove(SpoolDir() / FromUtf8(jobs[0]));
   }
 }

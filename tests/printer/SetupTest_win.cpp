@@ -323,6 +323,9 @@ TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
 TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {
   Installation inst;
   Installation other("other");
+  // A copy of its own: Wine names every process of a hard-linked program by its first link.
+  fs::remove(other.watcher());
+  fs::copy_file(inst.watcher(), other.watcher());
   ChildProcess inside;
   ChildProcess outside;
   ASSERT_TRUE(inside.Start(inst.watcher(), {}, inst.env(), inst.dir()));

@@ -121,21 +121,36 @@ std::wstring ErrorText(DWORD error) {
   return result;
 }
 
-// A passing fault shows on the port, as a printer out of paper does, and the spooler holds the
-// job; the first one of a series also goes to the event log.
+// The job's status text, shown in the printer's queue; nullptr clears it. Only where the spooler
+// gave a job (Wine gives none).
+void SetJobStatus(Port& port, const wchar_t* text) {
+  if (port.printer == nullptr) return;
+  DWORD needed = 0;
+  GetJobW(port.printer, port.jobId, 1, nullptr, 0, &needed);
+  if (needed == 0) return;
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(port.printer, port.jobId, 1, buffer.data(), needed, &needed)) return;
+  auto* job = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
+  job->pStatus = const_cast<wchar_t*>(text);
+  job->Status =
+      text != nullptr ? (job->Status | JOB_STATUS_ERROR) : (job->Status & ~JOB_STATUS_ERROR);
+  job->Position = JOB_POSITION_UNSPECIFIED;
+  SetJobW(port.printer, port.jobId, 1, buffer.data(), 0);
+}
+
+// A passing fault shows in the job's status, as a printer out of paper does, and the spooler
+// holds the job; the first one of a series also goes to the event log.
 void ShowPassingFault(Port& port, DWORD error) {
   const std::wstring text = L"tarvelo kann den Auftrag gerade nicht ablegen (" + ErrorText(error) +
                             L"); er wird erneut versucht.";
   if (!port.statusShown) LogPassingFault(text);
-  PORT_INFO_3W status{0, const_cast<wchar_t*>(text.c_str()), PORT_STATUS_TYPE_ERROR};
-  SetPortW(nullptr, port.name.data(), 3, reinterpret_cast<BYTE*>(&status));
+  SetJobStatus(port, text.c_str());
   port.statusShown = true;
 }
 
 void ClearPassingFault(Port& port) {
   if (!port.statusShown) return;
-  PORT_INFO_3W status{0, nullptr, PORT_STATUS_TYPE_INFO};
-  SetPortW(nullptr, port.name.data(), 3, reinterpret_cast<BYTE*>(&status));
+  SetJobStatus(port, nullptr);
   port.statusShown = false;
 }
 
