@@ -2,11 +2,12 @@
 # End to end on Windows, through Wine's own spooler, in a fresh Wine prefix (wine64): the
 # installer runs silently with Wine's PostScript driver (/DRIVER=...), a Windows program prints a
 # page of text through GDI to the printer "tarvelo", the port monitor writes the job into the
-# user's spool folder, the watcher the installer started runs the converter, whose save dialog is
+# user's spool folder, the watcher runs the converter, whose save dialog is
 # answered here; the PDF must hold the page's text. Ghostscript is a registered Windows stand-in
 # that hands the job to the Linux gs (Wine loses the exit codes of Linux programs). Then running
 # the installer again must end the running watcher through the shutdown signal and start the new
-# one, and uninstalling must leave nothing behind. Around that: a file left in place of the spool
+# one (here started as the log-on starts it: Wine's shell has no unelevated token for the
+# installer to start it with), and uninstalling must leave nothing behind. Around that: a file left in place of the spool
 # level before the first installation is moved aside; an installation folder holding other files
 # stops the installer (exit code 4) before anything is installed; with protected print mode's
 # policy on, the installer says so (exit code 3) and installs all the same.
@@ -66,6 +67,13 @@ watchers() {
   return 0
 }
 reg_has() { wine reg query "$1" ${2:+/v "$2"} /reg:64 >/dev/null 2>&1; }
+# The installer starts the watcher only with the desktop user's ordinary (unelevated) token; Wine's
+# shell offers none, so the watcher is left to the log-on, which runs the Run entry's program.
+log_on() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' /v tarvelohelper \
+    /reg:64 2>/dev/null | grep -q 'tarvelohelper.exe' || fail "no Run entry to start at log-on"
+  [ -n "$(watchers)" ] || (wine "$win_install\tarvelohelper.exe" >/dev/null 2>&1 &)
+}
 
 ns=$(sed -n 's/^namespace=//p' "$src/res/global.ini" | tr -d '\r' | head -n 1)
 
@@ -104,9 +112,10 @@ reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
 [ -d "$drive_c/ProgramData/tarvelo/$ns" ] || fail "no spool level ProgramData\\tarvelo\\$ns"
 grep -qx squatter "$drive_c/ProgramData/tarvelo/$ns".moved-* 2>/dev/null ||
   fail "the file in place of the spool level was not moved aside"
+log_on
 for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
 first=$(watchers)
-[ -n "$first" ] || fail "the installer started no watcher"
+[ -n "$first" ] || fail "no watcher runs after the log-on"
 
 # Now Ghostscript, as its installer registers it (64-bit view), here the stand-in.
 mkdir -p "$drive_c/gs/gs10.00.0/bin"
@@ -149,9 +158,10 @@ for p in $first; do
   for _ in $(seq 20); do [ -d "/proc/$p" ] || break; sleep 0.1; done
   [ -d "/proc/$p" ] && fail "the running watcher ($p) did not end on the upgrade"
 done
+log_on
 second=""
 for _ in $(seq 100); do second=$(watchers) && [ -n "$second" ] && break; sleep 0.1; done
-[ -n "$second" ] || fail "the upgrade started no watcher"
+[ -n "$second" ] || fail "no watcher runs after the upgrade and the log-on"
 [ "$second" != "$first" ] || fail "the upgrade kept the old watcher"
 
 say "installing again with protected print mode's policy on"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,21 @@ TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_TRUE(inside.WaitExit(std::chrono::seconds(10)).has_value());
   EXPECT_TRUE(outside.Running());
+}
+
+TEST(SetupPrograms, WatcherStartsWithTheDesktopUsersOrdinaryTokenOrWaitsForTheLogOn) {
+  // Which of the two depends on the desktop's shell: an elevated one (user account control off,
+  // the built-in administrator) or none gives no ordinary token, and nothing is started.
+  Installation inst;
+  const SetupRun run = RunSetup(L"start-watcher --install-dir " + Quoted(inst.dir()));
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.exitCode << " " << run.err;
+  if (run.exitCode == 3) {
+    std::cout << "[   NOTE   ] no ordinary token of a desktop shell here: left to the log-on\n";
+    return;
+  }
+  // The watcher it started makes its folder (a test installation lets it) and keeps running.
+  EXPECT_TRUE(PollUntil([&] { return fs::exists(inst.spoolDir()); }, std::chrono::seconds(30)));
+  WriteFile(inst.res() / "stop.txt", "");
 }
 
 }  // namespace
