@@ -85,8 +85,8 @@ code=$?
 [ "$code" = 4 ] || fail "the installer into a foreign folder ended with $code, not 4"
 [ "$(cat "$drive_c/fremd/notiz.txt")" = "not ours" ] || fail "the foreign file was changed"
 [ -e "$drive_c/fremd/tarvelo.exe" ] && fail "programs were installed into the foreign folder"
-reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' &&
-  fail "a printer was set up by the refused installation"
+[ -e "$drive_c/windows/system32/tarvelomon.dll" ] &&
+  fail "the refused installation put the monitor into the system folder"
 
 # Left by someone before the installation: a file where the namespace level belongs.
 mkdir -p "$drive_c/ProgramData/tarvelo"
