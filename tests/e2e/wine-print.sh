@@ -26,6 +26,9 @@ started=$(date +%s.%N)
 
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine lists the host's CUPS queues as its printers; one named "tarvelo" (the Linux build's)
+# would stand in for ours. No CUPS here.
+export CUPS_SERVER=/nonexistent/cups.sock
 
 say() { echo "wine-print: $*"; }
 fail() {
