@@ -26,7 +26,7 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvelo)
-set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Print jobs become PDF files")
 set(CPACK_PACKAGE_CONTACT "tarvelo developers <dev@tarvelo.invalid>")

@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "core/Paths.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 
 namespace tarvelo {
 
 namespace {
 
-constexpr size_t kSpoolPrefixLength = 15;
 constexpr std::u16string_view kWordPrefix = u"microsoft word - ";
 
 void CutAtLastDot(std::u16string& text) {
@@ -59,7 +59,7 @@ std::u16string DoublePercent(const std::u16string& path) {
 std::u16string ProposedFileName(const std::u16string& claimedFile) {
   const std::u16string namePart = ExtractFileName(claimedFile);
   std::u16string name =
-      namePart.size() > kSpoolPrefixLength ? namePart.substr(kSpoolPrefixLength) : u"";
+      namePart.size() > spool::kPrefixLength ? namePart.substr(spool::kPrefixLength) : u"";
   CutAtLastDot(name);  // the ".tmp" of the claim
   CutAtLastDot(name);  // the title's own extension
   name += u".pdf";

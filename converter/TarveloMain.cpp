@@ -3,6 +3,7 @@
 #include "ConversionRun.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 #include "desktop/RunAndWait.h"
 #include "desktop/Screen.h"
@@ -163,7 +164,8 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     if (IsOwnSpoolFolder(SpoolDir)) {
       // Claimed jobs whose converter ended before finishing them (shutdown signal, crash).
       ReturnClaimedJobs(SpoolDir);
-      FindFiles(*SpoolFiles, SpoolDir, u"*.ps", false, false, true);
+      FindFiles(*SpoolFiles, SpoolDir, u"*" + std::u16string(spool::kJobExtension), false, false,
+                true);
     }
     const TStringList listed = *SpoolFiles;
     try {
@@ -338,18 +340,11 @@ std::u16string CountdownText(int32_t seconds) {
   return u"Fenster schließt in " + IntToStr(seconds) + u" Sekunden";
 }
 
-std::u16string ClaimedName(const std::u16string& spoolFile) {
-  const size_t nameStart = spoolFile.size() - ExtractFileName(spoolFile).size();
-  const size_t dot = spoolFile.rfind(u'.');
-  if (dot == std::u16string::npos || dot < nameStart) return spoolFile + u".tmp";
-  return spoolFile.substr(0, dot) + u".tmp";
-}
-
 void ClaimFirstSpoolFile(TStringList& list) {
   // A rename that fails means another converter took that job first (or it is gone): try the
   // next one, so that no job is ever converted twice or while missing.
   for (size_t i = 0; i < list.size(); ++i) {
-    const std::u16string claimed = ClaimedName(list[i].Text);
+    const std::u16string claimed = spool::ClaimedName(list[i].Text);
     if (RenameFile(list[i].Text, claimed)) {
       list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
       list[0].Text = claimed;

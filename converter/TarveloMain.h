@@ -72,9 +72,6 @@ extern TMainForm* MainForm;
 inline constexpr char16_t kFirstCountdownText[] = u"Fenster schließt sich in 20 Sekunden";
 std::u16string CountdownText(int32_t seconds);
 
-// The spool file's path with everything from the last "." of its name on replaced by ".tmp".
-std::u16string ClaimedName(const std::u16string& spoolFile);
-
 // Renames the first listed file that can still be renamed to its claimed name and makes it
 // entry 0; clears the list when none could be renamed.
 void ClaimFirstSpoolFile(TStringList& list);

@@ -5,17 +5,17 @@
 # (the arguments the converter gave it, recorded by the installation's Ghostscript link, so the two
 # never drift apart), the time from confirming to Ghostscript's start, and the time from the
 # converter's start to its save dialog on the screen. Medians of a few runs. Prints figures; never fails (a step that cannot be measured is reported as such).
-# Usage: scripts/bench-conversion.sh [runs]   (without a display it starts its own Xvfb)
+# Usage: scripts/bench-conversion.sh [runs]   (without a display it runs on a private one)
 set -u
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
-
 lib_name=bench-conversion
 source scripts/lib.sh
+if [ -z "${DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 build=build/linux-release

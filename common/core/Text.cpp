@@ -45,48 +45,40 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-// Malformed sequences (overlong forms, surrogates, truncated tails) become U+FFFD each.
+Utf8Sequence DecodeUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const int len = SequenceLength(lead);
+  if (len == 1) return {lead, 1};
+  if (len == 0 || static_cast<std::size_t>(len) > text.size()) return {};
+  char32_t cp = lead & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+  if (overlong || surrogate || cp > 0x10FFFF) return {};
+  return {cp, static_cast<std::size_t>(len)};
+}
+
 std::u16string FromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    int len = SequenceLength(lead);
-    if (len == 1) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    if (len == 0 || i + len > text.size()) {
+  while (!text.empty()) {
+    const Utf8Sequence seq = DecodeUtf8(text);
+    if (seq.length == 0) {
       out.push_back(kReplacement);
-      ++i;
+      text.remove_prefix(1);
       continue;
     }
-    char32_t cp = lead & (0x7F >> len);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      auto b = static_cast<unsigned char>(text[i + k]);
-      if ((b & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    if (!ok || overlong || surrogate || cp > 0x10FFFF) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    AppendUtf16(out, cp);
-    i += len;
+    AppendUtf16(out, seq.cp);
+    text.remove_prefix(seq.length);
   }
   return out;
 }
 
-// An unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -8,7 +8,7 @@ namespace tarvelo {
 bool IsUsableNamespace(const std::u16string& ns) {
   if (ns.empty() || ns == u"." || ns == u".." || ToUtf8(ns).size() > 255) return false;
   for (char16_t c : ns) {
-    if (c == u'/' || c == u'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    if (c == u'/' || c == u'\\' || IsControlCharacter(c)) return false;
   }
   return true;
 }

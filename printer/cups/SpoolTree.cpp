@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/SpoolName.h"
+
 namespace tarvelo::printer {
 
 void Refuse(std::string message) {
@@ -55,26 +57,29 @@ bool IsUnsupported(int error) {
   return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// Renames name to a fresh hidden name in the same folder. Names beginning with "." are no user's
-// (user names that would begin so are refused), so the moved entry can never be taken for one.
+// Renames name to a fresh hidden name in the same folder (user names beginning with "." are
+// refused, so the moved entry can never be taken for a user's folder).
 std::string MoveAside(int level, const std::string& name, const std::string& path) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string hidden =
-        "." + name + ".moved-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(attempt);
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  std::string hidden;
+  const bool moved = spool::TryFreeNames([&](unsigned attempt) {
+    hidden = spool::MovedAsideName(name, now, attempt);
     int rc = renameat2(level, name.c_str(), level, hidden.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && IsUnsupported(errno)) {
       // Only root writes in the level, so a name that is free now stays free.
       struct stat st {};
-      if (fstatat(level, hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+      if (fstatat(level, hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return spool::NameTry::Taken;
       rc = renameat(level, name.c_str(), level, hidden.c_str());
     }
-    if (rc == 0) return hidden;
-    if (errno == EEXIST) continue;
+    if (rc == 0) return spool::NameTry::Done;
+    if (errno == EEXIST) return spool::NameTry::Taken;
     if (IsPassingError(errno)) FailErrno("move " + path + " aside");
     Refuse(path + " is not a private folder of its user and cannot be moved aside: " +
            std::strerror(errno));
-  }
-  Refuse("no free name to move " + path + " aside");
+  });
+  if (!moved) Refuse("no free name to move " + path + " aside");
+  return hidden;
 }
 
 }  // namespace

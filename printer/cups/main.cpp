@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "JobName.h"
 #include "SpoolTree.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 #include "system/Settings.h"
 
@@ -33,10 +33,9 @@ namespace {
 
 using tarvelo::printer::FailErrno;
 using tarvelo::printer::Fd;
-using tarvelo::printer::JobFileName;
-using tarvelo::printer::JobPrefix;
 using tarvelo::printer::Refuse;
 using tarvelo::printer::SpoolFault;
+using tarvelo::spool::NameTry;
 
 // Exit codes of the backend interface: a usage fault; the job cancelled with the queue left
 // enabled for everyone else; the job kept and tried again later.
@@ -45,8 +44,6 @@ constexpr int kBackendCancel = 5;
 constexpr int kBackendRetry = 6;
 
 constexpr std::string_view kUriScheme = "tarvelo:";
-// How many prefixes a job tries before it gives up on finding a free name.
-constexpr unsigned kNameAttempts = 100;
 // How long the user's side may take for one piece of the job, or for its last sync and naming,
 // before it counts as stalled.
 constexpr int kStallSeconds = 60;
@@ -162,24 +159,26 @@ struct JobNaming {
   std::uint64_t now;
   std::uint64_t jobId;
   std::string title;
-  std::string Prefix(unsigned attempt) const { return JobPrefix(now, jobId, attempt); }
-  std::string Name(unsigned attempt) const { return JobFileName(Prefix(attempt), title); }
-  // The fallback's name while the job is written: hidden, never "*.ps", one per writing process.
+  std::string Name(unsigned attempt) const {
+    return tarvelo::spool::JobFileName(tarvelo::spool::JobPrefix(now, jobId, attempt), title);
+  }
+  // The fallback's name while the job is written, one per writing process.
   std::string Hidden(pid_t writer) const {
-    return ".tarvelo-" + std::to_string(jobId) + "-" + std::to_string(writer) + ".part";
+    return tarvelo::spool::HiddenJobName(jobId, static_cast<std::uint64_t>(writer));
   }
 };
 
 // Gives the complete, still open file its ".ps" name; a name that exists gets another prefix.
 // The writer closes the file only afterwards, so the watcher's close-write comes after the name.
 template <typename Publish>
-std::string PublishUnderFreeName(const JobNaming& naming, Publish publish) {
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+void PublishUnderFreeName(const JobNaming& naming, Publish publish) {
+  const bool named = tarvelo::spool::TryFreeNames([&](unsigned attempt) {
     std::string name = naming.Name(attempt);
-    if (publish(name) == 0) return name;
+    if (publish(name) == 0) return NameTry::Done;
     if (errno != EEXIST) FailErrno("name the job " + name);
-  }
-  Refuse("no free name for the job");
+    return NameTry::Taken;
+  });
+  if (!named) Refuse("no free name for the job");
 }
 
 bool IsUnsupported(int error) {

@@ -10,7 +10,16 @@
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 source tests/e2e/private-cupsd.bash
+source scripts/lib.sh
+# Always a private display, one every user may use: the watchers of root and of the test user
+# show their dialogs there. It ends with this script.
+if [ -z "${TARVELO_PRIVATE_DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
+display=$DISPLAY
 
 user=tarvelo-test
 text="Gedruckt durch die Warteschlange"
@@ -19,9 +28,7 @@ chmod 755 "$work"
 install="$work/install"
 common="$work/common"
 ns="e2e-cups-$$"
-xvfb_pid=""
 watcher_pids=()
-display=""
 
 say() { echo "cups-print: $*"; }
 
@@ -49,7 +56,6 @@ cleanup() {
   fi
   for pid in "${watcher_pids[@]}"; do alive "$pid" && kill "$pid"; done
   cupsd_stop
-  alive "$xvfb_pid" && kill "$xvfb_pid"
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -82,15 +88,6 @@ chmod 755 "$common"
   fail "tarvelo-setup does not read the namespace $ns"
 "$install/tarvelo-setup" levels "$common" "$ns" || fail "tarvelo-setup made no levels"
 spool_of() { echo "$common/tarvelo/$ns/$1"; }
-
-# A display every user may use (the test runs under xvfb-run, whose display is root's alone).
-for n in $(seq 90 150); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -ac -nolisten tcp -noreset -screen 0 1920x1080x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
 t0=$SECONDS
 stall=2
@@ -181,7 +178,7 @@ wait_claimed() {
   local who=$1 title=$2 dir f start=$3
   dir=$(spool_of "$who")
   for _ in $(seq 300); do
-    f=$(find "$dir" -maxdepth 1 -name "???????????????$title.tmp" | head -n 1)
+    f=$(find "$dir" -maxdepth 1 -name "$(claimed_job_glob "$title")" | head -n 1)
     [ -n "$f" ] && break
     sleep 0.05
   done

@@ -7,16 +7,22 @@
 # that hands the job to the Linux gs (Wine loses the exit codes of Linux programs). Then running
 # the installer again must end the running watcher through the shutdown signal and start the new
 # one (here started as the log-on starts it: Wine's shell has no unelevated token for the
-# installer to start it with), and uninstalling must leave nothing behind. Around that: a file left in place of the spool
-# level before the first installation is moved aside; an installation folder holding other files
+# installer to start it with), and uninstalling must leave nothing behind. Around that: a file
+# left in place of the spool level before the first installation is moved aside; an installation folder holding other files
 # stops the installer (exit code 4) before anything is installed; with protected print mode's
 # policy on, the installer says so (exit code 3) and installs all the same.
 # Wine cannot show: the spooler as a service of its own (here the monitor runs in the printing
 # program), impersonation, owners and DACLs being enforced, junctions, other users, protected
 # print mode itself (only its policy value is read), an unelevated shell token.
-# Needs a display (scripts/test.sh runs it under xvfb-run). Exit 0 on success.
+# Without a display it runs on a private one (scripts/lib.sh: with_private_display). Exit 0 on
+# success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+if [ -z "${DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
 src=$PWD
 build="$src/build/windows"
 work=$(mktemp -d /tmp/tarvelo-e2e-wine.XXXXXX)
@@ -36,12 +42,11 @@ fail() {
   exit 1
 }
 cleanup() {
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  [ -d "$WINEPREFIX" ] && end_wine_prefix
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-[ -n "${DISPLAY:-}" ] || fail "needs a display (run it under xvfb-run)"
 for tool in wine wineserver xdotool pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "JobName.h"
 #include "TestSupport.h"
+#include "core/SpoolName.h"
 
 extern char** environ;
 
@@ -222,8 +222,8 @@ TEST(Backend, JobArrivesCompleteInTheUsersOwnFolder) {
   auto files = Entries(dir);
   ASSERT_EQ(files.size(), 1u);
   std::string name = files[0].filename().string();
-  EXPECT_EQ(name.size(), printer::kPrefixLength + std::string("Brief_2024.docx.ps").size());
-  EXPECT_EQ(name.substr(printer::kPrefixLength), "Brief_2024.docx.ps");
+  EXPECT_EQ(name.size(), spool::kPrefixLength + std::string("Brief_2024.docx.ps").size());
+  EXPECT_EQ(name.substr(spool::kPrefixLength), "Brief_2024.docx.ps");
   struct stat fst = Stat(files[0]);
   EXPECT_TRUE(S_ISREG(fst.st_mode));
   EXPECT_EQ(fst.st_mode & 07777, 0600u);
@@ -400,13 +400,13 @@ void ExistingNameGetsAnotherPrefix(const Spool& spool) {
   // Every name job 7 with title "same" can have first, over the next seconds.
   auto now = static_cast<std::uint64_t>(time(nullptr));
   for (std::uint64_t t = now; t < now + 5; ++t) {
-    WriteFile(dir / printer::JobFileName(printer::JobPrefix(t, 7, 0), "same"), "old");
+    WriteFile(dir / spool::JobFileName(spool::JobPrefix(t, 7, 0), "same"), "old");
   }
   ASSERT_EQ(spool.Print("root", "same", "%!PS new\n").exitCode, 0);
   int newOnes = 0;
   for (const auto& f : Entries(dir)) {
     std::string name = f.filename().string();
-    if (name.substr(printer::kPrefixLength) != "same.ps") continue;
+    if (name.substr(spool::kPrefixLength) != "same.ps") continue;
     if (ReadFile(f) == "%!PS new\n")
       ++newOnes;
     else

@@ -2,20 +2,18 @@
 
 #include <string>
 
-#include "JobName.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 
 namespace tarvelo::printer {
 
 namespace {
 
-// The converter lists "*.ps" and gives every ".tmp" back its ".ps" name; a file being written
-// must match neither.
-std::u16string TemporaryName() {
-  static LONG counter = 0;
-  return u"~tarvelo-" + IntToStr(GetCurrentProcessId()) + u"-" +
-         IntToStr(static_cast<int64_t>(GetTickCount64())) + u"-" +
-         IntToStr(InterlockedIncrement(&counter)) + u".part";
+// The spooler runs many jobs in one process: each writer gets a count of its own, started at the
+// clock so that a file left by an earlier spooler process is not met at once.
+std::uint64_t NextWriter() {
+  static LONG64 counter = static_cast<LONG64>(GetTickCount64());
+  return static_cast<std::uint64_t>(InterlockedIncrement64(&counter));
 }
 
 std::uint64_t UtcSeconds() {
@@ -29,14 +27,12 @@ std::uint64_t UtcSeconds() {
 
 // The longest path the system's file functions take without long-path support.
 constexpr std::size_t kMaxPathChars = 259;
-// The converter's claim turns ".ps" into ".tmp".
-constexpr std::size_t kClaimedExtensionChars = 4;
 
 // The title made safe for a name, then cut at a character boundary so that the job's whole path,
 // also under its claimed ".tmp" name, stays within kMaxPathChars.
 std::string FittedTitle(const std::u16string& folder, const std::u16string& title) {
-  std::u16string safe = FromUtf8(SafeTitle(ToUtf8(title)));
-  const std::size_t fixed = folder.size() + 1 + kPrefixLength + kClaimedExtensionChars;
+  std::u16string safe = FromUtf8(spool::SafeTitle(ToUtf8(title)));
+  const std::size_t fixed = folder.size() + 1 + spool::kPrefixLength + spool::kClaimedExtension.size();
   const std::size_t room = fixed < kMaxPathChars ? kMaxPathChars - fixed : 0;
   if (safe.size() > room) {
     std::size_t cut = room;
@@ -66,17 +62,16 @@ JobFile::~JobFile() {
   if (file_) Discard();
 }
 
-bool JobFile::Create(const std::u16string& folder) {
+bool JobFile::Create(const std::u16string& folder, DWORD jobId) {
   folder_ = folder;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path_ = folder + u"\\" + TemporaryName();
+  return spool::TryFreeNames([&](unsigned) {
+    path_ = folder + u"\\" + FromUtf8(spool::HiddenJobName(jobId, NextWriter()));
     // Shared for deletion only: the rename to its final name happens while it is open.
     file_.Reset(CreateFileW(win::Wide(path_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (file_) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
+    if (file_) return spool::NameTry::Done;
+    return GetLastError() == ERROR_FILE_EXISTS ? spool::NameTry::Taken : spool::NameTry::Failed;
+  });
 }
 
 bool JobFile::Write(const BYTE* data, DWORD bytes, DWORD* written) {
@@ -126,21 +121,21 @@ bool JobFile::Commit(const std::u16string& title, DWORD jobId) {
   const std::u16string temporary = path_;
   const std::uint64_t now = UtcSeconds();
   const std::string safeTitle = FittedTitle(folder_, title);
-  bool named = false;
   DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned attempt = 0; attempt < 1000 && !named; ++attempt) {
-    const std::u16string name = FromUtf8(JobFileName(JobPrefix(now, jobId, attempt), safeTitle));
+  const bool named = spool::TryFreeNames([&](unsigned attempt) {
+    const std::u16string name =
+        FromUtf8(spool::JobFileName(spool::JobPrefix(now, jobId, attempt), safeTitle));
     const std::u16string target = folder_ + u"\\" + name;
     // Never replaces a job that is there already.
     if (MoveFileExW(win::Wide(temporary).c_str(), win::Wide(target).c_str(),
                     MOVEFILE_WRITE_THROUGH)) {
-      named = true;
       path_ = target;
-    } else {
-      error = GetLastError();
-      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+      return spool::NameTry::Done;
     }
-  }
+    error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? spool::NameTry::Taken
+                                                                       : spool::NameTry::Failed;
+  });
   if (!named) {
     Discard();
     SetLastError(error);

@@ -17,8 +17,8 @@ class JobFile {
   JobFile(const JobFile&) = delete;
   JobFile& operator=(const JobFile&) = delete;
 
-  // Creates the temporary file in folder (no trailing separator); false with GetLastError set.
-  bool Create(const std::u16string& folder);
+  // Creates the job's hidden file in folder (no trailing separator); false with GetLastError set.
+  bool Create(const std::u16string& folder, DWORD jobId);
   // Appends data; on failure nothing of it stays in the file (written is 0), so the same piece can
   // be tried again; broken() tells when even that could not be undone.
   bool Write(const BYTE* data, DWORD bytes, DWORD* written);

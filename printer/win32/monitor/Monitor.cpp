@@ -263,7 +263,7 @@ JobOutcome StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LP
   }
   if (!prepared.ok()) return prepared;
   auto file = std::make_unique<JobFile>();
-  if (!file->Create(folder)) return JobOutcome::Passing(GetLastError());
+  if (!file->Create(folder, port.jobId)) return JobOutcome::Passing(GetLastError());
   port.file = std::move(file);
   return {};
 }

@@ -2,9 +2,11 @@
 
 #include <aclapi.h>
 
+#include <ctime>
 #include <vector>
 
 #include "core/Paths.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 #include "core/Win32Support_p.h"
 #include "system/PrivateFolder_p.h"
@@ -94,19 +96,20 @@ std::wstring AccountName(PSID sid) {
   return std::wstring(name, nameChars);
 }
 
-// Renames the entry itself (a link, not its target) to ".<name>.moved-<time>-<n>" beside it, as
-// the Linux backend names such entries.
+// Renames the entry itself (a link, not its target) to its moved-aside name beside it.
 bool MoveAside(const std::u16string& dir) {
-  static LONG counter = 0;
-  const std::u16string aside = ExtractFilePath(dir) + u"." + ExtractFileName(dir) + u".moved-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::u16string target = aside + IntToStr(static_cast<int64_t>(GetTickCount64())) + u"-" +
-                                  IntToStr(InterlockedIncrement(&counter));
-    if (MoveFileExW(win::Wide(dir).c_str(), win::Wide(target).c_str(), 0)) return true;
+  const std::u16string level = ExtractFilePath(dir);
+  const std::string name = ToUtf8(ExtractFileName(dir));
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  return spool::TryFreeNames([&](unsigned attempt) {
+    const std::u16string target = level + FromUtf8(spool::MovedAsideName(name, now, attempt));
+    if (MoveFileExW(win::Wide(dir).c_str(), win::Wide(target).c_str(), 0)) {
+      return spool::NameTry::Done;
+    }
     const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? spool::NameTry::Taken
+                                                                       : spool::NameTry::Failed;
+  });
 }
 
 bool EnableRestorePrivilege(HANDLE token) {

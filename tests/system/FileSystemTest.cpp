@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "FoundationSupport.h"
+#include "FileNames.h"
 #include "TestSupport.h"
 #include "system/FileSystem.h"
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/Paths.h"
 #include "system/FileSystem.h"
 #include "system/SpecialFolders.h"
 
@@ -19,13 +18,7 @@ TEST(SpecialFoldersWin, InstallDirIsTheExecutablesFolder) {
   const auto dir = GetInstallDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), u'\\');
-  EXPECT_TRUE(FileExists(dir + u"test_foundation.exe"));
-}
-
-TEST(PathsWin, DriveColonEndsAFolderPart) {
-  EXPECT_EQ(ExtractFilePath(u"C:job.ps"), u"C:");
-  EXPECT_EQ(ExtractFileName(u"C:job.ps"), u"job.ps");
-  EXPECT_EQ(ExtractFilePath(u"C:\\job.ps"), u"C:\\");
+  EXPECT_TRUE(FileExists(dir + u"test_system.exe"));
 }
 
 }  // namespace

@@ -3,15 +3,13 @@
 // how often the application handled its events.
 #include <string>
 
+#include "DesktopTestSupport.h"
 #include "desktop/Application.h"
 #include "desktop/RunAndWait.h"
 #include "desktop/Timer.h"
 #include "system/ChildProcess.h"
 
 namespace tarvelo::test {
-
-// Initialises the application once per process.
-void UseApplication();
 
 std::u16string ChildProgram();
 

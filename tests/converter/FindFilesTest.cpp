@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "FileNames.h"
 #include "FileSearch.h"
-#include "FoundationSupport.h"
 #include "TestSupport.h"
 #include "core/Paths.h"
 #include "core/Text.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FoundationSupport.h"
-#include "core/Paths.h"
+#include "FileNames.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 
@@ -27,15 +26,6 @@ TEST(Paths, NamespaceAndUserAreUsedUnchanged) {
             Sep(u"base|tarvelo| mein Namespace. |"));
   EXPECT_EQ(GlobalIniPath(Sep(u"|inst")), Sep(u"|inst|res|global.ini"));
   EXPECT_EQ(GlobalIniPath(Sep(u"|inst|")), Sep(u"|inst|res|global.ini"));
-}
-
-TEST(Paths, SplittingAtTheLastSeparator) {
-  EXPECT_EQ(ExtractFilePath(Sep(u"|a|b|c.ps")), Sep(u"|a|b|"));
-  EXPECT_EQ(ExtractFileName(Sep(u"|a|b|c.ps")), u"c.ps");
-  EXPECT_EQ(ExtractFilePath(u"c.ps"), u"");
-  EXPECT_EQ(ExtractFileName(Sep(u"|a|")), u"");
-  EXPECT_EQ(IncludeTrailingPathDelimiter(Sep(u"|a")), Sep(u"|a|"));
-  EXPECT_EQ(IncludeTrailingPathDelimiter(Sep(u"|a|")), Sep(u"|a|"));
 }
 
 TEST(LoginName, At254UnitsWholeBeyondUnknown) {

@@ -4,12 +4,6 @@
 
 namespace tarvelo::test {
 
-void UseApplication() {
-  static bool initialised = false;
-  if (!initialised) Application().Initialize();
-  initialised = true;
-}
-
 std::u16string ChildProgram() {
   return GetInstallDir() + u"tarvelo_test_child" TARVELO_EXE_SUFFIX;
 }

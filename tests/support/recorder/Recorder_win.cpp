@@ -6,20 +6,7 @@
 
 #include <string>
 
-namespace {
-
-std::string Utf8(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                        nullptr);
-  }
-  return out;
-}
-
-}  // namespace
+#include "WideText_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LARGE_INTEGER now{};
@@ -36,7 +23,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   DWORD c = GetCurrentDirectoryW(MAX_PATH, cwd);
   const std::string line = std::to_string(GetCurrentProcessId()) + " " +
                            std::to_string(now.QuadPart) + " " +
-                           Utf8(std::wstring(cwd, c < MAX_PATH ? c : 0)) + "\n";
+                           tarvelo::test::Utf8(std::wstring(cwd, c < MAX_PATH ? c : 0)) + "\n";
 
   // Recorders started together compete for the file: retry a sharing conflict for a while.
   HANDLE h = INVALID_HANDLE_VALUE;

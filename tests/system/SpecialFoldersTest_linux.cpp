@@ -118,7 +118,7 @@ TEST(SpecialFoldersLinux, InstallDirIsTheExecutablesFolder) {
   const auto dir = GetInstallDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), u'/');
-  EXPECT_TRUE(FileExists(dir + u"test_foundation"));
+  EXPECT_TRUE(FileExists(dir + u"test_system"));
 }
 
 }  // namespace

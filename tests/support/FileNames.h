@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers of the foundation tests.
+// Path text and hidden files for the tests of file names (system layer, file search).
 #include <filesystem>
 #include <string>
 #include <string_view>

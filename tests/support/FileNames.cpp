@@ -1,4 +1,4 @@
-#include "FoundationSupport.h"
+#include "FileNames.h"
 
 #ifdef _WIN32
 #include <windows.h>

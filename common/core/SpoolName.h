@@ -1,0 +1,74 @@
+#pragma once
+// The spool protocol: the names of the files in a user's spool folder, shared by the printing
+// components that write jobs (CUPS backend, port monitor), the programs that claim and convert
+// them, and the scripts (scripts/lib.sh reads kPrefixLength from here). Pure text: no file is
+// touched. The writers work in UTF-8, the programs in UTF-16.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvelo::spool {
+
+// Every job file's name begins with this many ASCII characters; the converter drops them to get
+// the document's title.
+inline constexpr std::size_t kPrefixLength = 15;
+
+// The longest file name the file systems take, in bytes.
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// A job waiting for a converter, and one a converter has claimed by renaming it.
+inline constexpr std::u16string_view kJobExtension = u".ps";
+inline constexpr std::u16string_view kClaimedExtension = u".tmp";
+
+// Ten digits of the UTC time in seconds and five of the job id; attempt > 0 shifts the job-id part
+// so that a name already taken gets another prefix.
+std::string JobPrefix(std::uint64_t utcSeconds, std::uint64_t jobId, unsigned attempt);
+
+// The title as a file-name part: valid UTF-8 only (each invalid byte becomes "_"); control
+// characters (C0, DEL, C1) and the characters no Windows file name may hold (\ / : * ? " < > |)
+// become "_", so one name serves both platforms; cut at a character boundary so that the prefix,
+// the title and the claim's ".tmp" fit kMaxNameBytes.
+std::string SafeTitle(std::string_view title);
+
+// prefix + SafeTitle(title) + ".ps"
+std::string JobFileName(std::string_view prefix, std::string_view title);
+
+// The name a job is written under before it gets its job name: hidden, and neither a job nor a
+// claimed job, so that no converter takes it half written. writer tells apart the writers of one
+// job (the writing process, or a count of the writer's own).
+std::string HiddenJobName(std::uint64_t jobId, std::uint64_t writer);
+
+// The name an entry that squats a user's folder is moved aside to, beside it in the namespace
+// level: ".<name>.moved-<utc seconds>-<n>". A leading "." is no user's name, so the moved entry
+// is never taken for a user's folder.
+std::string MovedAsideName(std::string_view name, std::uint64_t utcSeconds, unsigned n);
+
+// How often a writer makes another name when the one it made is taken. Jobs of one second with
+// the same title and neighbouring job ids share prefixes, so a burst of them needs as many tries.
+inline constexpr unsigned kNameAttempts = 1000;
+
+enum class NameTry { Done, Taken, Failed };
+
+// Calls tryName(attempt) for attempt 0, 1, ... until it answers other than Taken, at most
+// kNameAttempts times. True when a name was done.
+template <typename TryName>
+bool TryFreeNames(TryName tryName) {
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const NameTry result = tryName(attempt);
+    if (result != NameTry::Taken) return result == NameTry::Done;
+  }
+  return false;
+}
+
+// A file name (or path) ending in ".ps", in any case: a job no converter has claimed.
+bool IsJobName(std::u16string_view name);
+// A file name (or path) ending in ".tmp", in any case: a claimed job.
+bool IsClaimedJobName(std::u16string_view name);
+
+// The job's path with everything from the last "." of its name on replaced by ".tmp".
+std::u16string ClaimedName(const std::u16string& jobFile);
+// A claimed job's path given its job name back: its ".tmp" replaced by ".ps".
+std::u16string ReturnedName(const std::u16string& claimedFile);
+
+}  // namespace tarvelo::spool

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Paths.h"
+#include "core/SpoolName.h"
+#include "core/Text.h"
+
+namespace tarvelo::spool {
+namespace {
+
+const std::string kPrefix = "123456789012345";
+
+TEST(SpoolName, TitleMadeSafe) {
+  const std::string umlauts =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xC3\xA4\xC3\xB6";  // "Grüße äö"
+  struct Case {
+    const char* what;
+    std::string title;
+    std::string expected;
+  } cases[] = {
+      {"plain", "Rechnung.docx", "Rechnung.docx"},
+      {"empty", "", ""},
+      {"umlauts kept", umlauts, umlauts},
+      {"slashes", "a/b//c", "a_b__c"},
+      {"characters Windows names refuse", "a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+      {"C0, DEL and C1 controls",
+       "a\tb\nc\x7F"
+       "d\xC2\x85"
+       "e",
+       "a_b_c_d_e"},
+      {"NUL", std::string("a\0b", 3), "a_b"},
+      {"stray continuation byte", "a\x80z", "a_z"},
+      {"lead byte without its continuation", "a\xC3z", "a_z"},
+      {"truncated at the end", "ab\xE2\x82", "ab__"},
+      {"overlong form", "\xC0\xAF", "__"},
+      {"surrogate", "\xED\xA0\x80", "___"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "____"},
+      {"four-byte character kept", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"dots only", "..", ".."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JobFileName(kPrefix, c.title), kPrefix + c.expected + ".ps") << c.what;
+  }
+}
+
+TEST(SpoolName, LongTitlesCutAtCharacterBoundarySoTheClaimedNameFits) {
+  // 300 bytes of ASCII, and of two-byte characters placed so that the limit falls inside one.
+  const std::string ascii(300, 'x');
+  std::string twoByte = "x";
+  for (int i = 0; i < 150; ++i) twoByte += "\xC3\xA4";
+  for (const std::string& title : {ascii, twoByte}) {
+    std::string name = JobFileName(kPrefix, title);
+    std::string claimed = name.substr(0, name.size() - 3) + ".tmp";
+    EXPECT_LE(claimed.size(), kMaxNameBytes);
+    EXPECT_GE(claimed.size(), kMaxNameBytes - 1);
+    std::string kept = name.substr(kPrefix.size(), name.size() - kPrefix.size() - 3);
+    EXPECT_EQ(SafeTitle(kept), kept) << "cut inside a character";
+    EXPECT_EQ(title.compare(0, kept.size(), kept), 0);
+  }
+}
+
+TEST(SpoolName, PrefixIsFifteenAsciiCharactersAndAttemptsDiffer) {
+  for (auto [seconds, job] :
+       {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {1718000000, 42}, {~0ULL, ~0ULL}}) {
+    std::string first = JobPrefix(seconds, job, 0);
+    EXPECT_EQ(first.size(), kPrefixLength);
+    for (char c : first) EXPECT_TRUE(c >= '0' && c <= '9') << first;
+    EXPECT_NE(JobPrefix(seconds, job, 1), first);
+    EXPECT_EQ(JobPrefix(seconds, job, 1).size(), kPrefixLength);
+  }
+}
+
+// The writers' hidden and moved-aside names must never be taken for a job, a claimed job or (for
+// the moved-aside one) a user's folder, whatever the case of the letters.
+TEST(SpoolName, WhatCountsAsAJob) {
+  struct Case {
+    std::string name;
+    bool job;
+    bool claimed;
+  } cases[] = {
+      {"123456789012345Brief.ps", true, false},
+      {"JOB.PS", true, false},
+      {"job.Ps", true, false},
+      {".ps", true, false},
+      {"job.tmp", false, true},
+      {"JOB.TMP", false, true},
+      {"job.ps.tmp", false, true},
+      {"job.tmp.ps", true, false},
+      {"job.pdf", false, false},
+      {"jobps", false, false},
+      {"ps", false, false},
+      {"", false, false},
+      {HiddenJobName(42, 4711), false, false},
+      {MovedAsideName("anna", 1718000000, 3), false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsJobName(FromUtf8(c.name)), c.job) << c.name;
+    EXPECT_EQ(IsClaimedJobName(FromUtf8(c.name)), c.claimed) << c.name;
+  }
+  EXPECT_EQ(HiddenJobName(42, 4711), ".tarvelo-42-4711.part");
+  EXPECT_EQ(MovedAsideName("anna", 1718000000, 3), ".anna.moved-1718000000-3");
+}
+
+// The claim replaces the name's last extension, never a dot of a folder; giving the claim back
+// restores the ".ps" name the converter lists.
+TEST(SpoolName, ClaimedAndReturnedNames) {
+  const std::u16string dir = u"spool.d" + std::u16string(1, PathDelim);
+  struct Case {
+    std::u16string job;
+    std::u16string claimed;
+  } cases[] = {
+      {dir + u"123456789012345Brief.docx.ps", dir + u"123456789012345Brief.docx.tmp"},
+      {dir + u"JOB.PS", dir + u"JOB.tmp"},
+      {dir + u"noext", dir + u"noext.tmp"},
+      {u"A.ps", u"A.tmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClaimedName(c.job), c.claimed) << ToUtf8(c.job);
+  EXPECT_EQ(ReturnedName(dir + u"123456789012345Brief.tmp"), dir + u"123456789012345Brief.ps");
+  EXPECT_EQ(ReturnedName(u"JOB.TMP"), u"JOB.ps");
+}
+
+TEST(SpoolName, TakenNamesAreTriedUntilOneIsFreeOrTheAttemptsEnd) {
+  unsigned tries = 0;
+  EXPECT_TRUE(TryFreeNames([&](unsigned attempt) {
+    ++tries;
+    return attempt < 2 ? NameTry::Taken : NameTry::Done;
+  }));
+  EXPECT_EQ(tries, 3u);
+  tries = 0;
+  EXPECT_FALSE(TryFreeNames([&](unsigned) {
+    ++tries;
+    return NameTry::Failed;
+  }));
+  EXPECT_EQ(tries, 1u);
+  tries = 0;
+  EXPECT_FALSE(TryFreeNames([&](unsigned) {
+    ++tries;
+    return NameTry::Taken;
+  }));
+  EXPECT_EQ(tries, kNameAttempts);
+}
+
+}  // namespace
+}  // namespace tarvelo::spool
