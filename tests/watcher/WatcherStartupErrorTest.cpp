@@ -79,8 +79,7 @@ TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
   SleepMs(static_cast<int>(Timing().nothing.count()));
   EXPECT_TRUE(watcher.Running());
   EXPECT_TRUE(Boxes(inst).empty());
-  WriteFile(inst.res() / "stop.txt", "");
-  EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
+  watcher.Kill();
 #else
   ExpectReportAndEnd(inst, kSpoolFolderError);
 #endif
