@@ -80,6 +80,9 @@ say "installing $installer silently"
 quietly wine "$installer" /S "/DRIVER=Wine PostScript Driver" ||
   die "the installer ended with $? (Wine's output: $wine_log)"
 install_dir="$drive_c/Program Files/tarvelo"
+# The installer starts the watcher only with the desktop user's unelevated token, which Wine's
+# shell does not offer: the watcher starts as at log-on, from the Run entry's program.
+(wine 'C:\Program Files\tarvelo\tarvelohelper.exe' >>"$wine_log" 2>&1 &)
 ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
 user_dir=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
 user_dir=${user_dir%/AppData/Roaming}

@@ -10,11 +10,12 @@ bool FileExists(const std::u16string& path);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::u16string& path);
 
-// The spool directory's creation: the levels above the user's own folder (the last level) open to
-// every user, the user's folder private to the user. Windows: the levels above inherit their ACL;
-// a new user's folder gets a protected DACL of full control for the user, SYSTEM and the
-// administrators (false when that cannot be built). Linux: levels above sticky and world-writable;
-// the user's folder 0700. True only when the folder is then IsOwnSpoolFolder.
+// The spool directory's creation: the user's folder private to the user. Windows: the levels
+// above are never made; the user's folder only where the level right above lets this user add
+// one (a test or private installation; an installation's printing component makes it), with a
+// protected DACL of full control for the user, SYSTEM and the administrators. Linux: levels above
+// sticky and world-writable; the user's folder 0700. True only when the folder is then
+// IsOwnSpoolFolder.
 bool ForceSpoolDirectory(const std::u16string& spoolDir);
 
 // A real folder (no link, junction or file) owned by the user this process runs as and, on Linux,
@@ -23,7 +24,8 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir);
 bool IsOwnSpoolFolder(const std::u16string& dir);
 
 // False when the nearest existing level above dir may not be written by this process (the
-// system's spool levels, where the printing component makes the users' folders).
+// system's spool levels, where the printing component makes the users' folders). Windows: the
+// level right above, false while it is missing.
 bool MayMakeSpoolFolder(const std::u16string& dir);
 
 // Renames a file; never replaces an existing target. True on success.

@@ -1,6 +1,10 @@
 // The setup program in the tests' Wine prefix, with Wine's PostScript driver: install and
 // uninstall, each twice, and in between a raw job and a GDI page printed through Wine's spooler.
 // Wine runs the monitor inside the printing program (this test), synchronously in EndDocPrinter.
+// Its folder steps (spool levels, installation folder) and ending the installation's programs
+// are run here too. Wine cannot show: owners set to the administrators or taken from another
+// account, DACLs being enforced or protected (it keeps a folder's DACL as its Linux mode),
+// junctions and links in place of a level, other users' processes.
 #include <windows.h>
 
 #include <lm.h>
@@ -10,6 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +72,10 @@ SetupRun RunSetup(const std::wstring& args) {
   CloseHandle(err);
   run.err = ReadFile(errFile);
   return run;
+}
+
+std::wstring Quoted(const fs::path& path) {
+  return L"\"" + path.wstring() + L"\"";
 }
 
 bool MonitorRegistered() {
@@ -281,6 +291,125 @@ TEST_F(SetupProgram, DocumentNameOfAGdiJobBecomesThePdfsTitle) {
     EXPECT_EQ(properties->title, title);
     EXPECT_EQ(properties->author, author);
   }
+}
+
+TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlace) {
+  Installation inst;
+  const fs::path nsLevel = inst.spoolDir().parent_path().parent_path();
+  const std::wstring levels = L"levels --install-dir " + Quoted(inst.dir());
+  std::error_code ec;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}},
+      {"a file", [](const fs::path& level) { WriteFile(level, "not a folder"); }},
+      // Made before the installation by someone, with a user's folder in it: taken over as it is.
+      {"a folder made by someone",
+       [](const fs::path& level) {
+         fs::create_directories(level / "jemand");
+         WriteFile(level / "jemand" / "job.ps", "%!PS\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(nsLevel, ec);
+    c.make(nsLevel);
+    for (int round = 0; round < 2; ++round) {
+      const SetupRun run = RunSetup(levels);
+      ASSERT_EQ(run.exitCode, 0u) << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(nsLevel)));
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(nsLevel.parent_path())) {
+      const std::string name = ToUtf8(entry.path().filename().u16string());
+      if (name.starts_with(ToUtf8(nsLevel.filename().u16string()) + ".moved-")) {
+        beside.push_back(name);
+        EXPECT_EQ(ReadFile(entry.path()), "not a folder");
+        fs::remove(entry.path());
+      }
+    }
+    EXPECT_EQ(beside.size(), std::string(c.what) == "a file" ? 1u : 0u);
+    if (std::string(c.what) == "a folder made by someone") {
+      EXPECT_EQ(ReadFile(nsLevel / "jemand" / "job.ps"), "%!PS\n");
+    }
+  }
+
+  // Removed only while empty: users' folders stay.
+  ASSERT_EQ(RunSetup(L"remove-levels --install-dir " + Quoted(inst.dir())).exitCode, 0u);
+  EXPECT_TRUE(fs::exists(nsLevel / "jemand" / "job.ps"));
+  fs::remove_all(nsLevel / "jemand");
+  ASSERT_EQ(RunSetup(L"remove-levels --install-dir " + Quoted(inst.dir())).exitCode, 0u);
+  EXPECT_FALSE(fs::exists(nsLevel));
+
+  // A namespace that would lead out of the spool tree names no folder at all.
+  for (const std::string ns : {"..", "a\\b", ""}) {
+    SCOPED_TRACE(ns);
+    inst.WriteGlobalIni("[settings]\r\nnamespace=" + ns + "\r\n");
+    for (const wchar_t* step : {L"levels", L"remove-levels"}) {
+      const SetupRun run = RunSetup(std::wstring(step) + L" --install-dir " + Quoted(inst.dir()));
+      EXPECT_EQ(run.exitCode, 1u);
+      EXPECT_NE(run.err.find("ist ungültig"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(fs::exists(nsLevel.parent_path()));
+    EXPECT_FALSE(fs::exists(nsLevel.parent_path() / "a"));
+  }
+}
+
+TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "C tarvelo";
+  const std::wstring protect = L"protect-folder --install-dir " + Quoted(dir);
+  SetupRun run = RunSetup(protect);  // made when missing
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  ASSERT_TRUE(fs::is_directory(dir));
+  fs::create_directories(dir / "res");
+  WriteFile(dir / "res" / "global.ini", "[settings]\r\nnamespace=x\r\n");
+  WriteFile(dir / "tarvelo.exe", "program");
+  run = RunSetup(protect);
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(ReadFile(dir / "tarvelo.exe"), "program");
+
+  // Someone else's folder (a drive, a shared folder) keeps its permissions.
+  WriteFile(dir / "fremd.txt", "not ours");
+  run = RunSetup(protect);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("fremde Dateien"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dir / "fremd.txt"), "not ours");
+}
+
+TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {
+  Installation inst;
+  Installation other("other");
+  // A copy of its own: Wine names every process of a hard-linked program by its first link.
+  fs::remove(other.watcher());
+  fs::copy_file(inst.watcher(), other.watcher());
+  ChildProcess inside;
+  ChildProcess outside;
+  ASSERT_TRUE(inside.Start(inst.watcher(), {}, inst.env(), inst.dir()));
+  ASSERT_TRUE(outside.Start(other.watcher(), {}, other.env(), other.dir()));
+  ASSERT_TRUE(
+      PollUntil([&] { return inside.Running() && outside.Running(); }, std::chrono::seconds(10)));
+  const SetupRun run = RunSetup(L"end-programs --install-dir " + Quoted(inst.dir()));
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_TRUE(inside.WaitExit(std::chrono::seconds(10)).has_value());
+  EXPECT_TRUE(outside.Running());
+}
+
+TEST(SetupPrograms, WatcherStartsWithTheDesktopUsersOrdinaryTokenOrWaitsForTheLogOn) {
+  // Which of the two depends on the desktop's shell: an elevated one (user account control off,
+  // the built-in administrator) or none gives no ordinary token, and nothing is started.
+  Installation inst;
+  const SetupRun run = RunSetup(L"start-watcher --install-dir " + Quoted(inst.dir()));
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.exitCode << " " << run.err;
+  if (run.exitCode == 3) {
+    std::cout << "[   NOTE   ] no ordinary token of a desktop shell here: left to the log-on\n";
+    return;
+  }
+  // The watcher it started makes its folder (a test installation lets it) and keeps running.
+  EXPECT_TRUE(PollUntil([&] { return fs::exists(inst.spoolDir()); }, std::chrono::seconds(30)));
+  WriteFile(inst.res() / "stop.txt", "");
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ Installation::Installation(const std::string& folderName)
   commonAppData_ = std::move(dirs.commonAppData);
   appData_ = std::move(dirs.appData);
   env_ = std::move(dirs.env);
+#ifdef _WIN32
+  // The installer's spool levels, as a private installation has them: the user may add a folder.
+  fs::create_directories(spoolDir().parent_path().parent_path());
+#endif
 }
 
 Installation::~Installation() {

@@ -69,9 +69,15 @@ bool Allows(const std::vector<Grant>& grants, const std::wstring& sid) {
   return false;
 }
 
-TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserTheLevelsAboveInherit) {
+TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserAndNeedsTheLevelsAbove) {
   test::TempDir root;
   const std::u16string shared = root.dir() + u"tarvelo\\mein ns";
+  // The levels are the installation's: without them nothing is made.
+  EXPECT_FALSE(ForceSpoolDirectory(shared + u"\\user1\\"));
+  EXPECT_FALSE(DirectoryExists(root.dir() + u"tarvelo"));
+  EXPECT_FALSE(MayMakeSpoolFolder(shared + u"\\user1\\"));
+  ASSERT_TRUE(ForceDirectories(shared));
+  EXPECT_TRUE(MayMakeSpoolFolder(shared + u"\\user1\\"));
   ASSERT_TRUE(ForceSpoolDirectory(shared + u"\\user1\\"));
 
   const auto own = AllowedEntries(shared + u"\\user1");

@@ -10,7 +10,7 @@
 namespace tarvelo::test {
 
 inline void UseLockFolder([[maybe_unused]] const TempDir& dir) {
-#ifndef _WIN32  // Windows keeps its kernel objects in the session, not in a folder
+#ifndef _WIN32  // Windows: the user's local application data, in the test's Wine prefix
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
 #endif
 }

@@ -99,8 +99,10 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   if (dir.empty()) return false;
   // How an existing folder of the user's is kept is the user's choice.
   if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir);
-  // The shared levels keep what they inherit, so that every user can add a folder of their own.
-  ForceParents(dir);
+  // The levels above are the installation's: never made here. Where the level does not let this
+  // user add a folder (an installation), the printing component makes it on the first job.
+  const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(dir));
+  if (!DirectoryExists(parent) || !MayAddFolderIn(parent)) return false;
 
   const std::wstring user = ProcessUserSid();
   if (user.empty()) return false;
@@ -118,13 +120,10 @@ bool IsOwnSpoolFolder(const std::u16string& path) {
 }
 
 bool MayMakeSpoolFolder(const std::u16string& path) {
-  std::u16string level = WithoutTrailingDelims(path);
-  do {
-    const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(level));
-    if (parent.size() >= level.size()) return true;  // the drive: nothing above to ask
-    level = parent;
-  } while (!DirectoryExists(level));
-  return MayAddFolderIn(level);
+  // Only the level right above, and only when it exists: missing levels are the installation's
+  // to make, and meanwhile the folder is awaited.
+  const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(WithoutTrailingDelims(path)));
+  return DirectoryExists(parent) && MayAddFolderIn(parent);
 }
 
 namespace win {
