@@ -320,7 +320,8 @@ TEST_F(PortMonitor, WriteFaultOfAPassingKindKeepsTheJobForTheSpoolersRetry) {
   fns_->pfnClosePort(port);
   const std::vector<std::string> jobs = PsFiles(SpoolDir());
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(ReadFile(SpoolDir() / FromUtf8(jobs[0])), "%!PS\nseite 1\nshowpage\n");
+  // The job's pages without a gap or a doubled piece, then its document properties.
+  EXPECT_TRUE(ReadFile(SpoolDir() / FromUtf8(jobs[0])).starts_with("%!PS\nseite 1\nshowpage\n\n%"));
   fs::remove(SpoolDir() / FromUtf8(jobs[0]));
 
   // A spooler that goes on with other data after a failed piece would leave a gap: no job. One

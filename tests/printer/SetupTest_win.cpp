@@ -343,7 +343,9 @@ TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlac
   ASSERT_EQ(RunSetup(L"remove-levels --install-dir " + Quoted(inst.dir())).exitCode, 0u);
   EXPECT_FALSE(fs::exists(nsLevel));
 
-  // A namespace that would lead out of the spool tree names no folder at all.
+  // A namespace that would lead out of the spool tree names no folder at all: nothing is made or
+  // removed (the empty level above stays).
+  fs::create_directories(nsLevel.parent_path());
   for (const std::string ns : {"..", "a\\b", ""}) {
     SCOPED_TRACE(ns);
     inst.WriteGlobalIni("[settings]\r\nnamespace=" + ns + "\r\n");
