@@ -117,6 +117,19 @@ bool PrintRaw(const std::wstring& title, const std::string& data) {
   return ok;
 }
 
+// One page with "Hallo" printed through GDI to the printer as a document of that name.
+void PrintGdiPage(const std::wstring& docName) {
+  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW docInfo{sizeof(docInfo), docName.c_str(), nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &docInfo), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  TextOutW(dc, 100, 100, L"Hallo", 5);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+}
+
 // The jobs in the spool folder.
 std::vector<fs::path> Jobs(const fs::path& spool) {
   std::vector<fs::path> jobs;
@@ -229,15 +242,7 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   // A page printed through GDI: the driver's PostScript arrives (the driver's description is the
   // setup program's own under Wine).
   ASSERT_TRUE(fs::remove(jobs[0]));
-  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOW docInfo{sizeof(docInfo), L"Seite", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &docInfo), 0);
-  ASSERT_GT(StartPage(dc), 0);
-  TextOutW(dc, 100, 100, L"Hallo", 5);
-  EXPECT_GT(EndPage(dc), 0);
-  EXPECT_GT(EndDoc(dc), 0);
-  DeleteDC(dc);
+  ASSERT_NO_FATAL_FAILURE(PrintGdiPage(L"Seite"));
   jobs.clear();
   for (const auto& entry : fs::directory_iterator(inst_.spoolDir(), ec)) {
     jobs.push_back(entry.path());
@@ -274,15 +279,7 @@ TEST_F(SetupProgram, DocumentNameOfAGdiJobBecomesThePdfsTitle) {
     SCOPED_TRACE(title);
     const std::u16string title16 = FromUtf8(title);
     const std::wstring docName(title16.begin(), title16.end());
-    HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    DOCINFOW docInfo{sizeof(docInfo), docName.c_str(), nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &docInfo), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    TextOutW(dc, 100, 100, L"Hallo", 5);
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_NO_FATAL_FAILURE(PrintGdiPage(docName));
     const std::vector<fs::path> jobs = Jobs(inst_.spoolDir());
     ASSERT_EQ(jobs.size(), 1u);
     const auto properties = ConvertedProperties(jobs[0]);

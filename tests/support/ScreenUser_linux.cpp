@@ -1,22 +1,13 @@
-#include <cstring>
 #include <sstream>
 
 #include "Ghostscript.h"
+#include "ProgramsPlatform.h"
 #include "ScreenUser.h"
 
 namespace tarvelo::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RegexLiteral(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::strchr(".[]{}()\\*+?^$|", c)) out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -34,13 +25,8 @@ bool RunsProgram(const std::string& pid, const fs::path& program) {
 }  // namespace
 
 std::vector<std::string> ShownWindows(const WindowOwner& owner, const std::string& caption) {
-  std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
-  if (owner.pid) argv.insert(argv.end(), {"--pid", std::to_string(owner.pid)});
-  argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
-  auto out = RunLinuxTool(argv);
   std::vector<std::string> ids;
-  if (!out) return ids;
-  for (const std::string& id : Words(*out)) {
+  for (const std::string& id : detail::VisibleWindows(caption, owner.pid)) {
     if (owner.program.empty()) {
       ids.push_back(id);
       continue;
