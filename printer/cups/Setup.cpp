@@ -11,6 +11,7 @@
 #include <string>
 
 #include "SpoolTree.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 #include "system/Settings.h"
 

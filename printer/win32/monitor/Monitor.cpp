@@ -22,6 +22,7 @@
 #include "MonitorNames.h"
 #include "MonitorRegistry.h"
 #include "SpoolFolder.h"
+#include "core/SpoolName.h"
 #include "core/Win32Support_p.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
