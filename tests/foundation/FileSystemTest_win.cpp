@@ -72,6 +72,7 @@ bool Allows(const std::vector<Grant>& grants, const std::wstring& sid) {
 TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserTheLevelsAboveInherit) {
   test::TempDir root;
   const std::u16string shared = root.dir() + u"tarvelo\\mein ns";
+  std::filesystem::create_directories(std::filesystem::path(shared));  // as the setup makes it
   ASSERT_TRUE(ForceSpoolDirectory(shared + u"\\user1\\"));
 
   const auto own = AllowedEntries(shared + u"\\user1");
@@ -82,8 +83,8 @@ TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserTheLevelsAboveInherit) {
     if (g.sid == OwnSid() && (g.mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS) fullControl = true;
   EXPECT_TRUE(fullControl);
 
-  // The shared level was made the ordinary way: others may look in (what the user's folder must
-  // not allow, and what shows that the reading above can see it).
+  // The shared level inherits: others may look in (what the user's folder must not allow, and what
+  // shows that the reading above can see it).
   EXPECT_TRUE(Allows(AllowedEntries(shared), kEveryone));
   EXPECT_TRUE(ForceSpoolDirectory(shared + u"\\user1\\"));  // a second start finds it
 }

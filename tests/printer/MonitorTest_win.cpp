@@ -187,7 +187,8 @@ class PortMonitor : public testing::Test {
   fs::path SpoolDir() const { return inst_.spoolDir(); }
   fs::path NamespaceLevel() const { return SpoolDir().parent_path().parent_path(); }
 
-  Installation inst_;
+  // The monitor makes missing levels itself, as the printing component.
+  Installation inst_{"install", SpoolLevels::Missing};
   HMODULE module_ = nullptr;
   std::wstring keyName_;
   HKEY key_ = nullptr;

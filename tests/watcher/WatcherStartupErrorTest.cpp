@@ -66,7 +66,7 @@ TEST(WatcherNamespaceUnusable, IsReportedAndNothingIsCreated) {
 }
 
 TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
-  Installation inst;
+  Installation inst("install", SpoolLevels::Missing);
   const fs::path level = SpoolFolder(inst).parent_path();  // <common>/tarvelo/<namespace>
   fs::create_directories(level.parent_path());
   WriteFile(level, "not a folder");

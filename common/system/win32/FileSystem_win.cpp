@@ -99,9 +99,8 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   if (dir.empty()) return false;
   // How an existing folder of the user's is kept is the user's choice.
   if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir);
-  // The shared levels keep what they inherit, so that every user can add a folder of their own.
-  ForceParents(dir);
 
+  // The last level only: without the level above, the creation fails and nothing is made.
   const std::wstring user = ProcessUserSid();
   if (user.empty()) return false;
   // Owned by the user even where new objects would belong to a group (the printing component
@@ -118,12 +117,12 @@ bool IsOwnSpoolFolder(const std::u16string& path) {
 }
 
 bool MayMakeSpoolFolder(const std::u16string& path) {
-  std::u16string level = WithoutTrailingDelims(path);
-  do {
-    const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(level));
-    if (parent.size() >= level.size()) return true;  // the drive: nothing above to ask
-    level = parent;
-  } while (!DirectoryExists(level));
+  const std::u16string dir = WithoutTrailingDelims(path);
+  const std::u16string level = WithoutTrailingDelims(ExtractFilePath(dir));
+  if (level.size() >= dir.size()) return true;  // the drive: nothing above to ask
+  const DWORD attributes = GetFileAttributesW(win::Wide(level).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return true;
   return MayAddFolderIn(level);
 }
 
