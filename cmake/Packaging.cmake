@@ -8,6 +8,8 @@ install(TARGETS tarvelo tarvelohelper RUNTIME DESTINATION "${install_rel}")
 # The package scripts' helper (namespace, spool levels); it does nothing a user could misuse.
 install(TARGETS tarvelo_setup RUNTIME DESTINATION "${install_rel}")
 install(FILES "${PROJECT_SOURCE_DIR}/res/global.ini" DESTINATION "${install_rel}/res")
+# The print queue's PPD, given to lpadmin by postinst.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarvelo.ppd" DESTINATION "${install_rel}")
 install(FILES "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin/gswin32c.exe"
         DESTINATION "${install_rel}/gs/gs8.70/bin")
 # CUPS runs a backend as root only when nobody else may read or run it.
@@ -26,7 +28,7 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvelo)
-set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Print jobs become PDF files")
 set(CPACK_PACKAGE_CONTACT "tarvelo developers <dev@tarvelo.invalid>")

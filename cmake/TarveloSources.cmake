@@ -15,31 +15,6 @@ function(tarvelo_check_layer target layer)
   add_dependencies(${target} ${target}_layer_check)
 endfunction()
 
-# Collects the sources of a test folder for this platform: portable *.cpp, plus *_win.cpp or
-# *_linux.cpp.
-function(tarvelo_platform_sources out dir)
-  file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp")
-  set(result "")
-  foreach(f IN LISTS all)
-    get_filename_component(name "${f}" NAME)
-    if(name STREQUAL "main.cpp")
-      continue()
-    endif()
-    if(name MATCHES "_win\\.cpp$")
-      if(TARVELO_PLATFORM STREQUAL "win")
-        list(APPEND result "${f}")
-      endif()
-    elseif(name MATCHES "_linux\\.cpp$")
-      if(TARVELO_PLATFORM STREQUAL "linux")
-        list(APPEND result "${f}")
-      endif()
-    else()
-      list(APPEND result "${f}")
-    endif()
-  endforeach()
-  set(${out} "${result}" PARENT_SCOPE)
-endfunction()
-
 # Puts res/global.ini beside the programs, as an installation has it.
 function(tarvelo_install_tree_files)
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin/res")
@@ -51,5 +26,21 @@ function(tarvelo_link_ghostscript)
   if(TARVELO_PLATFORM STREQUAL "linux")
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin")
     file(CREATE_LINK /usr/bin/gs "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin/gswin32c.exe" SYMBOLIC)
+  endif()
+endfunction()
+
+# tarvelo_program(target library [main.cpp and other sources]): one of the two programs, its logic
+# in library; the platform's entry (tarvelo_entry) calls its ProgramMain. Both programs lie in
+# <build>/bin, the installation folder of the build; on Windows they are GUI programs (no console
+# window).
+function(tarvelo_program target library)
+  add_executable(${target} ${ARGN} $<TARGET_OBJECTS:tarvelo_entry>)
+  target_link_libraries(${target} PRIVATE ${library})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+  if(TARGET tarvelo_sanitizer_defaults)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tarvelo_sanitizer_defaults>)
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -mwindows)
   endif()
 endfunction()

@@ -13,7 +13,8 @@ source scripts/lib.sh
 
 # The converters show their dialogs on an X display, as they do for real.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  with_private_display bash "$0" "$@" || exit
+  exit 0
 fi
 
 build=${1:-}

@@ -4,23 +4,28 @@
 # save dialog to the deletion of the claimed file, beside the same Ghostscript command run directly
 # (the arguments the converter gave it, recorded by the installation's Ghostscript link, so the two
 # never drift apart), the time from confirming to Ghostscript's start, and the time from the
-# converter's start to its save dialog on the screen. Medians of a few runs. Prints figures; never fails (a step that cannot be measured is reported as such).
-# Usage: scripts/bench-conversion.sh [runs]   (without a display it starts its own Xvfb)
+# converter's start to its save dialog on the screen. As root, also the 36-page manual (a PDF)
+# printed through a print queue of a private cupsd to the installation's watcher: the time from
+# `lp` to the save dialog and from the answer to the job's deletion, once with the queue's own PPD
+# (the PDF handed through) and once with CUPS's generic PostScript model (the earlier queue: the
+# PDF turned into PostScript). Medians of a few runs. Prints figures; never fails (a step that
+# cannot be measured is reported as such).
+# Usage: scripts/bench-conversion.sh [runs]   (without a display it runs on a private one)
 set -u
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
-
 lib_name=bench-conversion
 source scripts/lib.sh
+if [ -z "${DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 build=build/linux-release
 if ! cmake --preset linux-release >/dev/null 2>&1 ||
-  ! cmake --build --preset linux-release -j2 --target tarvelo >/dev/null 2>&1; then
+  ! cmake --build --preset linux-release -j2 --target tarvelo tarvelohelper >/dev/null 2>&1; then
   say "could not build the optimised converter in $build; nothing measured"
   exit 0
 fi
@@ -31,8 +36,11 @@ gs_bin=$(command -v gs) || {
 
 work=$(mktemp -d /tmp/tarvelo-bench-conv.XXXXXX)
 conv_pid=""
+watcher_pid=""
 cleanup() {
   [ -n "$conv_pid" ] && kill "$conv_pid" 2>/dev/null
+  [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null
+  declare -F cupsd_stop >/dev/null && cupsd_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -151,4 +159,93 @@ for pages in 1 36 100; do
 done
 printf 'start to save dialog on screen: %s s (median of %d starts)\n' \
   "$(grep -v n/a "$work/dialog.txt" | median)" "$(wc -l <"$work/dialog.txt")"
+
+# ---- The manual printed through a queue. -------------------------------------------------------
+if [ "$(id -u)" -ne 0 ]; then
+  say "the print queue needs root (a private cupsd); the manual through a queue is not measured"
+  exit 0
+fi
+manual=/usr/share/doc/libtasn1-doc/libtasn1.pdf
+if [ "$(pdfinfo "$manual" 2>/dev/null | sed -n 's/^Pages: *//p')" != 36 ]; then
+  manual="$work/manual.pdf"
+  "$gs_bin" -q -dSAFER -sDEVICE=pdfwrite -o "$manual" "$work/job36.ps" >/dev/null 2>&1
+fi
+# The backend reads its spool root from the environment only in a build with tests: an optimised
+# one of those, without the sanitizers.
+backend_build=build/bench-backend
+if ! { cmake -S . -B "$backend_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
+  -DTARVELO_TESTS=ON && cmake --build "$backend_build" -j2 --target tarvelo_backend; } \
+  >"$work/backend-build.log" 2>&1; then
+  say "could not build the backend in $backend_build; the manual through a queue is not measured"
+  exit 0
+fi
+source tests/e2e/private-cupsd.bash
+qcommon="$work/queue-common"
+mkdir -p "$qcommon" "$work/run"
+chmod 755 "$work" "$qcommon"
+chmod 700 "$work/run"
+if ! cupsd_start "$work/cups" "$backend_build/cups-backend/tarvelo" "$qcommon"; then
+  say "no private cupsd; the manual through a queue is not measured"
+  exit 0
+fi
+lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "tarvelo:/$ns" -P "$PWD/packaging/tarvelo.ppd" \
+  -o PageSize=A4 2>/dev/null
+lpadmin -h "$CUPSD_SOCKET" -p tarvelops -E -v "tarvelo:/$ns" -m drv:///sample.drv/generic.ppd \
+  -o PageSize=A4 2>/dev/null
+cp "$build/bin/tarvelohelper" "$inst/"
+(cd "$inst" && exec env TARVELO_COMMON_APPDATA="$qcommon" XDG_CONFIG_HOME="$work/config" \
+  XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb ./tarvelohelper \
+  >/dev/null 2>&1) &
+watcher_pid=$!
+qspool="$qcommon/tarvelo/$ns/$(id -un)"
+
+# One print of the manual to QUEUE; prints "<lp-to-dialog> <answer-to-deletion>".
+queue_once() {
+  local queue=$1 t0 t1 t2 t3 dialog="" claimed=""
+  rm -f "$work/out/"*
+  t0=$(now)
+  lp -h "$CUPSD_SOCKET" -d "$queue" -t Handbuch "$manual" >/dev/null 2>&1
+  for _ in $(seq 6000); do
+    dialog=$(xdotool search --all --onlyvisible --name '^Wohin m' 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && break
+    sleep 0.005
+  done
+  t1=$(now)
+  claimed=$(find "$qspool" -maxdepth 1 -name '*Handbuch.tmp' 2>/dev/null | head -n 1)
+  if [ -z "$dialog" ] || [ -z "$claimed" ]; then
+    echo "n/a n/a"
+    return
+  fi
+  sleep 0.3 # the dialog takes input a moment after it is mapped
+  t2=$(now)
+  xdotool windowfocus --sync "$dialog" key Return
+  for _ in $(seq 60000); do
+    [ -e "$claimed" ] || break
+    sleep 0.002
+  done
+  t3=$(now)
+  if [ -e "$claimed" ] || [ ! -s "$work/out/Handbuch.pdf" ]; then
+    echo "$(secs "$t0" "$t1") n/a"
+  else
+    echo "$(secs "$t0" "$t1") $(secs "$t2" "$t3")"
+  fi
+}
+
+say "the $(pdfinfo "$manual" | sed -n 's/^Pages: *//p')-page manual $manual printed through a queue" \
+  "(median of $runs runs each)"
+for queue in tarvelo tarvelops; do
+  : >"$work/q-dialog.txt"
+  : >"$work/q-done.txt"
+  for _ in $(seq "$runs"); do
+    read -r d c < <(queue_once "$queue")
+    [ "$d" != n/a ] && echo "$d" >>"$work/q-dialog.txt"
+    [ "$c" != n/a ] && echo "$c" >>"$work/q-done.txt"
+  done
+  case $queue in
+    tarvelo) what="PDF handed through (the queue's PPD)    " ;;
+    *) what="PDF turned into PostScript (generic model)" ;;
+  esac
+  printf '%s: lp to save dialog %s s, answer to deletion %s s\n' "$what" \
+    "$(median <"$work/q-dialog.txt")" "$(median <"$work/q-done.txt")"
+done
 exit 0

@@ -16,6 +16,8 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/n
   echo "== Windows (mingw-w64, under Wine)"
   cmake --preset windows -B build/bench-win >/dev/null
   cmake --build build/bench-win -j2 --target tarvelo_bench_runner >/dev/null
+  # The Wine launcher's slot (X server, wineserver and services) goes with the run.
+  trap 'build/bench-win/wine-run.sh --end-slots' EXIT
   build/bench-win/wine-run.sh build/bench-win/tests/tarvelo_bench_runner.exe 2>/dev/null
 else
   echo "== Windows skipped: mingw-w64 or Wine missing"

@@ -17,7 +17,8 @@ mode=${1:-}
 
 # The watcher runs on an X display, as it does for real.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  with_private_display bash "$0" "$@" || exit
+  exit 0
 fi
 
 work=$(mktemp -d /tmp/tarvelo-bench-watcher.XXXXXX)
@@ -40,6 +41,8 @@ kill_installed() {
 cleanup() {
   stop_watcher
   if [ -n "${install:-}" ]; then kill_installed; fi
+  # The Wine launcher's slots (X server, wineserver and services) go with the run.
+  if [ -n "${winbuild:-}" ] && [ -x "$winbuild/wine-run.sh" ]; then "$winbuild/wine-run.sh" --end-slots; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

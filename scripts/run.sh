@@ -4,9 +4,13 @@
 # watcher's autostart entry), starts cupsd when none runs, starts the watcher and prints a sample
 # document to the queue as the invoking user.
 # - With a display the save dialog appears there for you to answer, and the watcher keeps running
-#   for printing from any application.
-# - Without a display it runs a private Xvfb with a window manager, answers the dialog itself,
-#   prints the path of the PDF and of a screenshot of the panel, and ends its watcher.
+#   for printing from any application (detached, its output not the caller's: the script can be
+#   piped and still ends).
+# - Without a display it runs on a private Xvfb (scripts/lib.sh: with_private_display) with a
+#   window manager, answers the dialog itself, prints the path of the PDF and of a screenshot of
+#   the panel, and ends everything it started, also when it fails: the watcher, its converters,
+#   the window manager and the X server.
+# cupsd, when none runs, is started here and stays running as the system's print service.
 # `bash scripts/run.sh windows` does the same for the Windows build under Wine (scripts/run-windows.sh).
 # The invoking user is SUDO_USER when run through sudo, else root: root's jobs are root's and go
 # to root's own spool folder, so no account needs to be made up.
@@ -27,6 +31,32 @@ if [ "${1:-}" = windows ]; then
 fi
 
 [ "$(id -u)" -eq 0 ] || die "run as root (for example: sudo bash scripts/run.sh)"
+# Without a display the whole run lies on a private X server that ends with it; only this run's
+# processes may use it (its cookie is given to the printing user below).
+if [ -z "${DISPLAY:-}" ]; then
+  TARVELO_DISPLAY_AUTH=$(mktemp /tmp/tarvelo-run-auth.XXXXXX) with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
+# On the private display this run ends what it started, also when it fails: its watcher, the
+# converters of the installation, the window manager (the X server ends with with_private_display).
+watcher_pid=""
+converter_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "/opt/tarvelo/tarvelo" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+cleanup() {
+  # shellcheck disable=SC2046 # one word per process id
+  stop_started "$watcher_pid" $(converter_pids) "$wm_pid"
+  rm -f "$XAUTHORITY"
+}
+if [ -n "${TARVELO_PRIVATE_DISPLAY:-}" ]; then
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+fi
 bash scripts/setup.sh
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release -j2
@@ -35,7 +65,7 @@ deb=$(ls -t build/linux-release/tarvelo_*.deb | head -n 1)
 
 cupsd_running() { LC_ALL=C lpstat -r 2>/dev/null | grep -q "is running"; }
 if ! cupsd_running; then
-  cupsd # forks into the background
+  cupsd </dev/null >/dev/null 2>&1 # forks into the background and stays, as the system's service
   for _ in $(seq 100); do cupsd_running && break; sleep 0.05; done
   cupsd_running || die "cupsd did not start"
   say "started cupsd"
@@ -68,7 +98,7 @@ as_user() {
 run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
 chmod 755 "$run"
 say "Files of this run: $run"
-title="tarvelo Beispiel"
+title=$sample_title
 # Two lines of 24 points fit the page's width (A4 and Letter).
 printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n72 720 moveto (%s) show\n72 690 moveto (%s) show\nshowpage\n' \
   "Beispieldokument, gedruckt auf" "die Warteschlange tarvelo" >"$run/Beispiel.ps"
@@ -76,7 +106,7 @@ gs -q -sDEVICE=pdfwrite -o "$run/Beispiel.pdf" "$run/Beispiel.ps"
 chmod 644 "$run/Beispiel.pdf"
 base_env=(PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$home" USER="$who" LOGNAME="$who")
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -z "${TARVELO_PRIVATE_DISPLAY:-}" ]; then
   runtime="/run/user/$uid"
   env_=("${base_env[@]}" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-$home/.Xauthority}")
   [ -d "$runtime" ] && env_+=(XDG_RUNTIME_DIR="$runtime")
@@ -90,15 +120,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # ---- No display: a private one, and this script answers the dialog. ----
-xvfb_pid="" wm_pid="" watcher_pid=""
-cleanup() {
-  for p in "$watcher_pid" "$wm_pid" "$xvfb_pid"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-start_private_desktop "$run" "$who"
-x_env=(DISPLAY="$display" XAUTHORITY="$auth")
+chown "$who" "$XAUTHORITY"
+x_env=(DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY")
+start_window_manager "$run/openbox.log"
 
 # The user's own settings stay untouched: this run keeps its settings and PDF in $run.
 mkdir -p "$run/config/tarvelo/$ns" "$run/runtime" "$run/pdf"
@@ -106,46 +130,23 @@ printf '[settings]\nsavepath=%s/\n' "$run/pdf" >"$run/config/tarvelo/$ns/tarvelo
 chown -R "$who" "$run/config" "$run/runtime" "$run/pdf"
 chmod 700 "$run/runtime"
 as_user "${base_env[@]}" "${x_env[@]}" XDG_CONFIG_HOME="$run/config" \
-  XDG_RUNTIME_DIR="$run/runtime" "$install_dir/tarvelohelper" >"$run/watcher.log" 2>&1 &
+  XDG_RUNTIME_DIR="$run/runtime" "$install_dir/tarvelohelper" >"$run/watcher.log" 2>&1 </dev/null &
 watcher_pid=$!
 sleep 1
 kill -0 "$watcher_pid" 2>/dev/null || die "the watcher ended: $(cat "$run/watcher.log")"
 
-converters() {
-  find /proc/[0-9]*/exe -maxdepth 0 -lname "$install_dir/tarvelo" 2>/dev/null || true
-}
+converter_runs() { [ -n "$(converter_pids)" ]; }
 
-start=$(date +%s.%N)
+run_start=$(now)
 as_user "${base_env[@]}" lp -d tarvelo -t "$title" "$run/Beispiel.pdf"
-claimed=""
-for _ in $(seq 300); do
-  claimed=$(find "$spool" -maxdepth 1 -name "$(claimed_job_glob "$title")" -newer "$run/Beispiel.pdf" |
-    head -n 1)
-  [ -n "$claimed" ] && break
-  sleep 0.05
-done
-[ -n "$claimed" ] || die "no converter claimed the job within 15 s (spool folder: $spool)"
-say "job claimed by a converter after $(awk -v a="$start" -v b="$(date +%s.%N)" \
-  'BEGIN { printf "%.2f", b - a }') s: $claimed"
-
-dialog="" quiet=0
-for _ in $(seq 300); do
-  dialog=$(env "${x_env[@]}" xdotool search --name '^Wohin m' 2>/dev/null | head -n 1) || true
-  [ -n "$dialog" ] && break
-  # A converter that ended without a dialog will not show one.
-  if [ -z "$(converters)" ]; then quiet=$((quiet + 1)); else quiet=0; fi
-  [ $quiet -ge 20 ] && break
-  sleep 0.1
-done
-if [ -z "$dialog" ]; then
-  say "the converter claimed the job but showed no save dialog; the job stays as $claimed"
-  exit 2
-fi
-env "${x_env[@]}" xdotool windowfocus --sync "$dialog" key Return
-pdf="$run/pdf/$title.pdf"
-for _ in $(seq 600); do [ -s "$pdf" ] && [ ! -e "$claimed" ] && break; sleep 0.1; done
-[ -s "$pdf" ] || die "no PDF at $pdf within 60 s of answering the dialog"
-sleep 1.5 # the panel slides in and shows its buttons
-env "${x_env[@]}" import -window root "$run/panel.png"
-say "PDF: $pdf"
-say "Screenshot of the panel: $run/panel.png"
+await_claim "$spool" -newer "$run/Beispiel.pdf"
+# A converter that ended without a dialog will not show one.
+await_dialog converter_runs
+xdotool windowfocus --sync "$dialog" key Return
+await_pdf "$run/pdf/$title.pdf" "$run"
+# The PDF's properties: the job's title, the printing user's full name (else the log-on name).
+author=$(getent passwd "$who" | cut -d: -f5 | cut -d, -f1)
+[ -n "$author" ] || author=$who
+[ "$(pdf_field "$run/pdf/$title.pdf" Title)" = "$title" ] &&
+  [ "$(pdf_field "$run/pdf/$title.pdf" Author)" = "$author" ] ||
+  die "the PDF should have the Title '$title' and the Author '$author'"

@@ -75,7 +75,7 @@ run_e2e() {
   : >build/e2e.status
   for s in tests/e2e/*.sh; do
     [ -e "$s" ] || continue
-    if timed "e2e $(basename "$s")" xvfb-run -a -s "-screen 0 1920x1080x24" bash "$s" \
+    if timed "e2e $(basename "$s")" with_private_display bash "$s" \
       >>build/e2e.log 2>&1; then
       echo "passed $(basename "$s")" >>build/e2e.status
     else

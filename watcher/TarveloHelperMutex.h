@@ -1,5 +1,5 @@
 #pragma once
-// The watcher's single-instance guard: one watcher per namespace (and, on Linux, per user).
+// The watcher's single-instance guard: one watcher per namespace and user.
 #include <string>
 
 namespace tarvelo {
@@ -7,7 +7,8 @@ namespace tarvelo {
 enum class TMutexResult { Created, AlreadyExists, Failed };
 
 // Creates the named mutex/lock and keeps it until the process ends (or ReleaseNamedMutex).
-// Backends: TarveloHelperMutex_win.cpp (CreateMutexW), TarveloHelperMutex_flock.cpp (flock).
+// Backends: TarveloHelperMutex_win.cpp and TarveloHelperMutex_flock.cpp, each on the system
+// layer's lock of the user's own.
 TMutexResult CreateNamedMutex(const std::u16string& name);
 void ReleaseNamedMutex();
 

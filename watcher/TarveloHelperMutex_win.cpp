@@ -1,16 +1,18 @@
 #include <windows.h>
 
-#include <string>
 #include <vector>
 
 #include "TarveloHelperMutex.h"
+#include "system/win32/UserLock_p.h"
+
+// The named mutex is a lock of the user's own (system/win32/UserLock_p.h): per user, across the
+// user's sessions, released by the system when the process dies, and out of other users' reach.
 
 namespace tarvelo {
 
 namespace {
 
-// Every handle obtained, also for a name that already existed, so that close-down closes it.
-std::vector<HANDLE>& HeldHandles() {
+std::vector<HANDLE>& HeldLocks() {
   static std::vector<HANDLE> handles;
   return handles;
 }
@@ -18,17 +20,22 @@ std::vector<HANDLE>& HeldHandles() {
 }  // namespace
 
 TMutexResult CreateNamedMutex(const std::u16string& name) {
-  std::wstring wide(name.begin(), name.end());
-  HANDLE h = CreateMutexW(nullptr, TRUE, wide.c_str());
-  DWORD error = GetLastError();
-  if (h) HeldHandles().push_back(h);
-  if (error == ERROR_ALREADY_EXISTS) return TMutexResult::AlreadyExists;
-  return h ? TMutexResult::Created : TMutexResult::Failed;
+  HANDLE file = nullptr;
+  switch (win::TryUserLock(name, file)) {
+    case win::TLockTry::Taken:
+      HeldLocks().push_back(file);
+      return TMutexResult::Created;
+    case win::TLockTry::Busy:
+      return TMutexResult::AlreadyExists;
+    case win::TLockTry::Failed:
+      break;
+  }
+  return TMutexResult::Failed;
 }
 
 void ReleaseNamedMutex() {
-  for (HANDLE h : HeldHandles()) CloseHandle(h);
-  HeldHandles().clear();
+  for (HANDLE h : HeldLocks()) CloseHandle(h);
+  HeldLocks().clear();
 }
 
 }  // namespace tarvelo

@@ -11,13 +11,10 @@ std::u16string GlobalIniPath(const std::u16string& installDir) {
 }
 
 std::u16string ReadNamespace(const std::u16string& installDir) {
-  try {
-    TIniFile ini(GlobalIniPath(installDir));
-    return ini.ReadString(u"settings", u"namespace", u"");
-  } catch (...) {
-    // An unreadable global.ini counts as no namespace; every reader reports that itself.
-    return u"";
-  }
+  // A missing or unreadable global.ini reads as the default, no namespace, which every reader
+  // reports itself. Nothing else is caught here: any other error keeps its own text on its way to
+  // the caller's handler.
+  return TIniFile(GlobalIniPath(installDir)).ReadString(u"settings", u"namespace", u"");
 }
 
 std::u16string ComposeSpoolDir(const std::u16string& commonAppData, const std::u16string& ns,

@@ -1,10 +1,14 @@
 ; The Windows installer: the programs, res\global.ini and the Ghostscript forwarder in
-; $PROGRAMFILES64\tarvelo, the port monitor in the system folder, the printer "tarvelo" (through
-; tarvelosetup.exe), the spool levels, the watcher's log-on entry and the uninstaller.
+; $PROGRAMFILES64\tarvelo, the port monitor in the system folder, the printer "tarvelo", the spool
+; levels and the installation folder's permissions (all through tarvelosetup.exe), the watcher's
+; log-on entry and the uninstaller.
 ; Built by the CMake target "installer" (packaging/windows/installer.cmake), which passes:
 ;   VERSION, OUTFILE, BIN (the build's program folder), GSFORWARD, GLOBAL_INI,
-;   and, when built, SETUP_EXE and MONITOR_DLL.
+;   SETUP_EXE and, when built, MONITOR_DLL.
 ; Options: /S silent; /DRIVER=<name> the printer driver handed to the setup program.
+; Exit codes: 0 done; 2 the printer could not be set up (programs installed); 3 protected print
+; mode is on (programs installed, the printer cannot work); 4 the installation folder or the
+; spool levels could not be made safe (installation stopped); 740 no administrator.
 
 Unicode true
 Target amd64-unicode
@@ -20,11 +24,8 @@ SetCompressor zlib
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo"
 !define MONITOR_FILE "tarvelomon.dll"
-; The spool levels: administrators and SYSTEM may do everything; users may pass through the top
-; level, and in the namespace level make their own folder (which then is theirs alone: CREATOR
-; OWNER) but neither list the level nor enter another user's folder.
-!define TOP_LEVEL_SDDL "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1000a0;;;BU)"
-!define NS_LEVEL_SDDL "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1000a4;;;BU)(A;OICIIO;FA;;;CO)"
+; Windows protected print mode, as its policy records it.
+!define WPP_KEY "SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP"
 ; How long the running programs get to end after the shutdown signal (steps of 100 ms).
 !define STOP_STEPS 150
 
@@ -48,7 +49,7 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Var Driver
-Var Namespace
+Var Setup
 
 ; ---- Shared by installer and uninstaller ----
 
@@ -105,6 +106,10 @@ Function ${un}StopPrograms
     ${EndIf}
     Sleep 100
   ${Next}
+  ; Whatever still runs from the folder (a converter in its dialog, Ghostscript, a hung program)
+  ; is ended: no file is replaced under a running program.
+  nsExec::Exec '"$Setup" end-programs --install-dir "$INSTDIR"'
+  Pop $0
 FunctionEnd
 !macroend
 !insertmacro StopPrograms ""
@@ -112,26 +117,28 @@ FunctionEnd
 
 ; ---- Installer ----
 
-; $0 = the level's path, $1 = its security descriptor. An entry of that name that is no real
-; folder (a file, a link, a junction) is moved aside, never entered; the folder then gets
-; Administrators as owner and its own protected DACL, also when someone made it before.
-Function MakeSpoolLevel
-  System::Call 'kernel32::GetFileAttributesW(w r0) i .r2'
-  ${If} $2 != -1
-    IntOp $3 $2 & 0x410 ; directory | reparse point
-    ${If} $3 != 0x10
-      System::Call 'kernel32::GetTickCount() i .r3'
-      Rename "$0" "$0.moved-$3"
-    ${EndIf}
+; The setup program's step $0 (with its arguments); a failure stops the installation with the
+; message and exit code 4, before anything further is changed.
+Function RequiredStep
+  nsExec::ExecToStack '"$Setup" $0'
+  Pop $1
+  Pop $2
+  ${If} $1 != 0
+    MessageBox MB_OK|MB_ICONSTOP "tarvelo kann nicht sicher installiert werden (Fehler $1); die Installation wurde abgebrochen.$\r$\n$\r$\n$2" /SD IDOK
+    SetErrorLevel 4
+    Quit
   ${EndIf}
-  CreateDirectory "$0"
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r1, i 1, *p .r4, p 0) i .r2'
-  ${If} $2 == 0
-    Return
+FunctionEnd
+
+; $R0 = 1 when Windows protected print mode is on: it removes printers on third-party ports.
+Function ProtectedPrintOn
+  StrCpy $R0 0
+  ReadRegDWORD $1 HKLM "${WPP_KEY}" "WindowsProtectedPrintGroupPolicyState"
+  ReadRegDWORD $2 HKLM "${WPP_KEY}" "WindowsProtectedPrintMode"
+  ${If} $1 == 1
+  ${OrIf} $2 == 1
+    StrCpy $R0 1
   ${EndIf}
-  ; OWNER | DACL | PROTECTED_DACL
-  System::Call 'advapi32::SetFileSecurityW(w r0, i 0x80000005, p r4) i .r2'
-  System::Call 'kernel32::LocalFree(p r4)'
 FunctionEnd
 
 ; $Driver from the command line's /DRIVER=<name>, in each form a shell passes a name with blanks:
@@ -202,14 +209,29 @@ Section "tarvelo"
     MessageBox MB_OK|MB_ICONINFORMATION "Auf diesem Rechner ist kein Ghostscript installiert. tarvelo wird trotzdem installiert; PDF-Dateien erzeugt es erst, wenn Ghostscript (GPL Ghostscript) installiert ist." /SD IDOK
   ${EndIf}
 
+  ; The setup program and the namespace to install, in the installer's own private folder: nothing
+  ; the old installation holds is run or trusted before its folder is made safe.
+  InitPluginsDir
+  SetOutPath "$PLUGINSDIR\res"
+  File "/oname=global.ini" "${GLOBAL_INI}"
+  SetOutPath "$PLUGINSDIR"
+  File "/oname=tarvelosetup.exe" "${SETUP_EXE}"
+  StrCpy $Setup "$PLUGINSDIR\tarvelosetup.exe"
+
   Call StopPrograms
+
+  ; The installation folder belongs to the administrators wherever it lies; the spool levels
+  ; below the machine-wide data folder belong to the system (each user's own folder below them is
+  ; made by the printer on that user's first job).
+  StrCpy $0 'protect-folder --install-dir "$INSTDIR"'
+  Call RequiredStep
+  StrCpy $0 "levels"
+  Call RequiredStep
 
   SetOutPath "$INSTDIR"
   File "${BIN}/tarvelo.exe"
   File "${BIN}/tarvelohelper.exe"
-!ifdef SETUP_EXE
   File "/oname=tarvelosetup.exe" "${SETUP_EXE}"
-!endif
   SetOutPath "$INSTDIR\res"
   File "/oname=global.ini" "${GLOBAL_INI}"
   SetOutPath "$INSTDIR\gs\gs8.70\bin"
@@ -239,19 +261,10 @@ Section "tarvelo"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  ; The spool levels below the machine-wide data folder; each user's own folder below them is
-  ; made by the printer (or the user's watcher) on first use.
-  ReadINIStr $Namespace "$INSTDIR\res\global.ini" "settings" "namespace"
-  ${If} $Namespace != ""
-    StrCpy $0 "$APPDATA\tarvelo"
-    StrCpy $1 "${TOP_LEVEL_SDDL}"
-    Call MakeSpoolLevel
-    StrCpy $0 "$APPDATA\tarvelo\$Namespace"
-    StrCpy $1 "${NS_LEVEL_SDDL}"
-    Call MakeSpoolLevel
-  ${EndIf}
+  ; Files written over an older installation's keep their permissions: made ours again.
+  StrCpy $0 'protect-folder --install-dir "$INSTDIR"'
+  Call RequiredStep
 
-!ifdef SETUP_EXE
   ; A console program: run without a console window, its German message shown in the box.
   ${If} $Driver == ""
     nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install'
@@ -264,12 +277,19 @@ Section "tarvelo"
     MessageBox MB_OK|MB_ICONEXCLAMATION "Der Drucker „tarvelo“ konnte nicht eingerichtet werden (Fehler $0). Die Programme sind installiert; bitte führen Sie die Installation erneut aus.$\r$\n$\r$\n$1" /SD IDOK
     SetErrorLevel 2
   ${EndIf}
-!endif
 
-  ; The watcher for every user at log-on, and now for the user who installs.
+  Call ProtectedPrintOn
+  ${If} $R0 == 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Der geschützte Druckmodus von Windows ist eingeschaltet. Solange er eingeschaltet ist, kann der Drucker „tarvelo“ nicht arbeiten (Windows entfernt ihn). Die Programme sind installiert; nachdem der Modus ausgeschaltet ist, führen Sie die Installation bitte erneut aus." /SD IDOK
+    SetErrorLevel 3
+  ${EndIf}
+
+  ; The watcher for every user at log-on, and now for the user at this desktop: with that user's
+  ; ordinary rights, never the installer's (else it waits for the next log-on).
   WriteRegStr HKLM "${RUN_KEY}" "tarvelohelper" '"$INSTDIR\tarvelohelper.exe"'
   ${EnableX64FSRedirection}
-  Exec '"$INSTDIR\tarvelohelper.exe"'
+  nsExec::Exec '"$INSTDIR\tarvelosetup.exe" start-watcher'
+  Pop $0
 SectionEnd
 
 ; ---- Uninstaller ----
@@ -284,6 +304,7 @@ Section "Uninstall"
   SetShellVarContext all
   SetRegView 64
   ${DisableX64FSRedirection}
+  StrCpy $Setup "$INSTDIR\tarvelosetup.exe"
   Call un.StopPrograms
 
   ; The printer, its port and the monitor go first: the spooler then lets go of the DLL.
@@ -301,12 +322,12 @@ Section "Uninstall"
   DeleteRegValue HKLM "${RUN_KEY}" "tarvelohelper"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 
-  ; The spool levels go only when empty: users' folders and their jobs stay.
-  ReadINIStr $Namespace "$INSTDIR\res\global.ini" "settings" "namespace"
-  ${If} $Namespace != ""
-    RMDir "$APPDATA\tarvelo\$Namespace"
+  ; The spool levels go only when empty: users' folders and their jobs stay. The setup program
+  ; checks the namespace before it names a folder with it.
+  ${If} ${FileExists} "$INSTDIR\tarvelosetup.exe"
+    nsExec::Exec '"$INSTDIR\tarvelosetup.exe" remove-levels'
+    Pop $0
   ${EndIf}
-  RMDir "$APPDATA\tarvelo"
 
   Delete "$INSTDIR\tarvelo.exe"
   Delete "$INSTDIR\tarvelohelper.exe"

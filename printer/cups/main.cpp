@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DocInfo.h"
+#include "PdfInfo.h"
 #include "SpoolTree.h"
 #include "core/SpoolName.h"
 #include "core/Text.h"
@@ -31,8 +33,10 @@
 
 namespace {
 
+using tarvelo::printer::DocInfoPdfmark;
 using tarvelo::printer::FailErrno;
 using tarvelo::printer::Fd;
+using tarvelo::printer::JobKind;
 using tarvelo::printer::Refuse;
 using tarvelo::printer::SpoolFault;
 using tarvelo::spool::NameTry;
@@ -61,6 +65,7 @@ struct User {
   std::string name;
   uid_t uid;
   gid_t gid;
+  std::string fullName;  // the PDF's Author
 };
 
 int HexValue(char c) {
@@ -113,7 +118,12 @@ User LookUpUser(const std::string& name) {
     buf.resize(buf.size() * 2);
   }
   if (rc != 0 || found == nullptr) Refuse("unknown user \"" + name + "\"");
-  return User{pw.pw_name, pw.pw_uid, pw.pw_gid};
+  // The GECOS field's first part is the person's full name; accounts without one go by their
+  // log-on name.
+  std::string gecos = pw.pw_gecos != nullptr ? pw.pw_gecos : "";
+  std::string fullName = gecos.substr(0, gecos.find(','));
+  if (fullName.find_first_not_of(' ') == std::string::npos) fullName = pw.pw_name;
+  return User{pw.pw_name, pw.pw_uid, pw.pw_gid, fullName};
 }
 
 // From here on the job can reach nothing the user could not reach.
@@ -135,6 +145,14 @@ ssize_t WriteSome(int fd, const char* data, size_t size) {
   do put = write(fd, data, size);
   while (put < 0 && errno == EINTR);
   return put;
+}
+
+void WriteAll(int fd, std::string_view data, const char* what) {
+  for (std::size_t done = 0; done < data.size();) {
+    ssize_t put = WriteSome(fd, data.data() + done, data.size() - done);
+    if (put < 0) FailErrno(what);
+    done += put;
+  }
 }
 
 // A job without a byte (a filter before us failed) is no document; it never reaches the folder.
@@ -159,6 +177,7 @@ struct JobNaming {
   std::uint64_t now;
   std::uint64_t jobId;
   std::string title;
+  std::string author;
   std::string Name(unsigned attempt) const {
     return tarvelo::spool::JobFileName(tarvelo::spool::JobPrefix(now, jobId, attempt), title);
   }
@@ -181,6 +200,37 @@ void PublishUnderFreeName(const JobNaming& naming, Publish publish) {
   if (!named) Refuse("no free name for the job");
 }
 
+// The title and the user's name go into the complete job, where the converter's PDF takes them
+// from: after a PostScript job's pages, into a PDF job's document information. A PDF that qpdf
+// cannot handle is written as it came (a warning through report).
+void AddDocumentInfo(int file, const JobNaming& naming, int report) {
+  char head[tarvelo::printer::kKindBytes];
+  ssize_t got;
+  do got = pread(file, head, sizeof head, 0);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) FailErrno("read the job");
+  // As Unicode: a title that is no valid UTF-8 keeps its readable part.
+  std::u16string title = tarvelo::FromUtf8(naming.title), author = tarvelo::FromUtf8(naming.author);
+  switch (tarvelo::printer::KindOfJob({head, static_cast<std::size_t>(got)})) {
+    case JobKind::PostScript:
+      if (lseek(file, 0, SEEK_END) < 0) FailErrno("write the job");
+      WriteAll(file, DocInfoPdfmark(title, author), "write the job");
+      break;
+    case JobKind::Pdf: {
+      std::string why;
+      if (!tarvelo::printer::SetPdfInfo(file, tarvelo::ToUtf8(title), tarvelo::ToUtf8(author),
+                                        &why)) {
+        std::string line = "WARNING: tarvelo: the PDF's title and author could not be set (" + why +
+                           "); the job is written as it came\n";
+        (void)!write(report, line.data(), line.size());
+      }
+      break;
+    }
+    case JobKind::Other:
+      break;
+  }
+}
+
 bool IsUnsupported(int error) {
   return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
 }
@@ -190,13 +240,14 @@ void SyncFolder(int folder, const std::string& path) {
 }
 
 // Runs as the user: the job from data into the folder, synced, under its ".ps" name.
-void WriteJob(int folder, int data, const JobNaming& naming, const std::string& path) {
+void WriteJob(int folder, int data, const JobNaming& naming, const std::string& path, int report) {
   // File systems without unnamed files or without a rename that never replaces (NFS, some FUSE
   // file systems), and the test of that way.
   const bool plain = TestSetting("TARVELO_BACKEND_PLAIN_FS") != nullptr;
-  Fd file(plain ? -1 : openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  Fd file(plain ? -1 : openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
     CopyAll(data, file.get());
+    AddDocumentInfo(file.get(), naming, report);
     if (fsync(file.get()) != 0) FailErrno("fsync the job");
     std::string self = "/proc/self/fd/" + std::to_string(file.get());
     PublishUnderFreeName(naming, [&](const std::string& name) {
@@ -209,11 +260,11 @@ void WriteJob(int folder, int data, const JobNaming& naming, const std::string& 
 
   // A hidden name that no "*.ps" search sees, named while still open.
   std::string hidden = naming.Hidden(getpid());
-  Fd part(
-      openat(folder, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Fd part(openat(folder, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (part.get() < 0) FailErrno("create " + path + hidden);
   try {
     CopyAll(data, part.get());
+    AddDocumentInfo(part.get(), naming, report);
     if (fsync(part.get()) != 0) FailErrno("fsync the job");
     bool renamed = false;
     PublishUnderFreeName(naming, [&](const std::string& name) {
@@ -268,7 +319,7 @@ void KeepOnly(std::vector<int> keep) {
   try {
     if (user.uid != 0) BecomeUser(user);
     umask(077);
-    WriteJob(folder, pipeIn, naming, path);
+    WriteJob(folder, pipeIn, naming, path, report);
   } catch (const SpoolFault& fault) {
     std::string line = "ERROR: tarvelo: " + fault.message + "\n";
     (void)!write(report, line.data(), line.size());
@@ -391,11 +442,11 @@ int RunJobAsUser(const User& user, int folder, int data, const JobNaming& naming
 }
 
 int RunJob(int argc, char** argv) {
-  JobNaming naming{static_cast<std::uint64_t>(std::time(nullptr)),
-                   std::strtoull(argv[1], nullptr, 10), argv[3]};
   const char* uri = std::getenv("DEVICE_URI");
   std::string ns = NamespaceFromUri(uri != nullptr ? uri : argv[0]);
   User user = LookUpUser(argv[2]);
+  JobNaming naming{static_cast<std::uint64_t>(std::time(nullptr)),
+                   std::strtoull(argv[1], nullptr, 10), argv[3], user.fullName};
   if (geteuid() != 0) Refuse("the backend must run as root to write for " + user.name);
 
   // The job's file is opened while the backend can still read it.

@@ -18,3 +18,12 @@ inline constexpr wchar_t kInstallDirValue[] = L"InstallDir";
 inline constexpr wchar_t kPortsKey[] = L"Ports";
 
 }  // namespace tarvelo::printer
+
+namespace tarvelo::printer {
+
+// The monitor's entries in the Windows event log: the source the setup program registers.
+inline constexpr wchar_t kEventSource[] = L"tarvelo";
+inline constexpr wchar_t kEventSourceKey[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\tarvelo";
+
+}  // namespace tarvelo::printer

@@ -4,14 +4,25 @@
 # arrive complete in that user's spool folder (the user's, 0600) and the real watcher's converter
 # claims them; a user folder squatted by a link or by another's folder is moved aside and the job
 # lands in a fresh one; a writing process the user stops is ended, its job kept for a retry, and
-# the next job goes through; one user printing as another is refused. Each claimed job is also taken (TARVELO_E2E_PDF=0:
-# claims only) through the converter's save dialog and must come out as a PDF with the
-# document's text.
+# the next job goes through; one user printing as another is refused. A PDF reaches the spool
+# folder as PDF (after CUPS's pdftopdf: page ranges, n-up), PostScript as PostScript. Each claimed
+# job is also taken (TARVELO_E2E_PDF=0: claims only) through the converter's save dialog and must
+# come out as a PDF with the document's text; a form with Cyrillic TrueType fonts, a text file, an
+# image and a PostScript job come out with the job's title and the user's name, every font
+# embedded, and the form with its own words.
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 source tests/e2e/private-cupsd.bash
+source scripts/lib.sh
+# Always a private display, one every user may use: the watchers of root and of the test user
+# show their dialogs there. It ends with this script.
+if [ -z "${TARVELO_PRIVATE_DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
+display=$DISPLAY
 
 user=tarvelo-test
 text="Gedruckt durch die Warteschlange"
@@ -20,9 +31,7 @@ chmod 755 "$work"
 install="$work/install"
 common="$work/common"
 ns="e2e-cups-$$"
-xvfb_pid=""
 watcher_pids=()
-display=""
 
 say() { echo "cups-print: $*"; }
 
@@ -50,7 +59,6 @@ cleanup() {
   fi
   for pid in "${watcher_pids[@]}"; do alive "$pid" && kill "$pid"; done
   cupsd_stop
-  alive "$xvfb_pid" && kill "$xvfb_pid"
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -84,22 +92,13 @@ chmod 755 "$common"
 "$install/tarvelo-setup" levels "$common" "$ns" || fail "tarvelo-setup made no levels"
 spool_of() { echo "$common/tarvelo/$ns/$1"; }
 
-# A display every user may use (the test runs under xvfb-run, whose display is root's alone).
-for n in $(seq 90 150); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -ac -nolisten tcp -noreset -screen 0 1920x1080x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-
 t0=$SECONDS
 stall=2
 backend="$work/cups/serverbin/backend/tarvelo"
 cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" \
   TARVELO_BACKEND_STALL_SECONDS=$stall ||
   fail "private cupsd did not start"
-lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "tarvelo:/$ns" -m drv:///sample.drv/generic.ppd \
+lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "tarvelo:/$ns" -P "$PWD/packaging/tarvelo.ppd" \
   -o PageSize=A4 -o printer-is-shared=false -o printer-error-policy=abort-job \
   -o printer-op-policy=authenticated 2>"$work/lpadmin.err" ||
   fail "lpadmin: $(cat "$work/lpadmin.err")"
@@ -153,13 +152,20 @@ start_watcher() {
   fail "the watcher of $who does not watch $(spool_of "$who")"
 }
 
-# print USER TITLE [lp options]: prints the document, echoes the job id.
-print() {
-  local who=$1 title=$2 out
-  shift 2
-  out=$(as "$who" lp -h "$CUPSD_SOCKET" -d tarvelo -t "$title" "$@" "$work/doc.pdf" 2>&1) ||
+# print_file USER TITLE FILE [lp options]: prints FILE, echoes the job id.
+print_file() {
+  local who=$1 title=$2 file=$3 out
+  shift 3
+  out=$(as "$who" lp -h "$CUPSD_SOCKET" -d tarvelo -t "$title" "$@" "$file" 2>&1) ||
     { echo "$out" >&2; return 1; }
   sed -n 's/^request id is tarvelo-\([0-9]*\) .*/\1/p' <<<"$out"
+}
+
+# print USER TITLE [lp options]: prints the document, echoes the job id.
+print() {
+  local who=$1 title=$2
+  shift 2
+  print_file "$who" "$title" "$work/doc.pdf" "$@"
 }
 
 wait_job_done() {
@@ -177,9 +183,10 @@ queue_enabled() {
 }
 
 # The job of USER titled TITLE must be claimed: "<15 characters>TITLE.tmp" in the user's folder,
-# no ".ps" left, the user's, 0600, and the complete PostScript the queue made.
+# no ".ps" left, the user's, 0600, and complete as KIND (pdf, the default, or ps): a PDF as
+# pdftopdf made it, or the queue's PostScript followed by the document's properties.
 wait_claimed() {
-  local who=$1 title=$2 dir f start=$3
+  local who=$1 title=$2 dir f start=$3 kind=${4:-pdf}
   dir=$(spool_of "$who")
   for _ in $(seq 300); do
     f=$(find "$dir" -maxdepth 1 -name "$(claimed_job_glob "$title")" | head -n 1)
@@ -190,15 +197,21 @@ wait_claimed() {
   say "  '$title' of $who claimed $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }') s after lp"
   [ -z "$(find "$dir" -maxdepth 1 -name "*$title.ps")" ] || fail "a .ps of '$title' is left"
   [ "$(stat -c '%U %a' "$f")" = "$who 600" ] || fail "$f is $(stat -c '%U %a' "$f")"
-  head -c 4 "$f" | grep -q '%!PS' || fail "$f is no PostScript"
-  tail -c 16 "$f" | grep -q '%%EOF' || fail "$f is incomplete (no %%EOF at its end)"
+  if [ "$kind" = ps ]; then
+    head -c 4 "$f" | grep -q '%!PS' || fail "$f is no PostScript"
+    grep -aq '^%%EOF' "$f" || fail "$f is incomplete (no %%EOF)"
+    tail -n 1 "$f" | grep -q '/DOCINFO pdfmark' || fail "$f ends without the document's properties"
+  else
+    head -c 5 "$f" | grep -q '%PDF-' || fail "$f is no PDF"
+    tail -c 16 "$f" | grep -q '%%EOF' || fail "$f is incomplete (no %%EOF at its end)"
+  fi
   claimed="$f"
 }
 
 # ---- The PDF part (on unless TARVELO_E2E_PDF=0). ----------------------------------------------
 # Accepts the save dialog of the converter that claimed USER's job TITLE (the proposed path lies in
-# the user's savepath folder) and checks the PDF it makes: the user's, with the document's text.
-pdf_confirm() {
+# the user's savepath folder) and waits for the PDF it makes, the user's: its path in $made.
+dialog_confirm() {
   # The converter proposes the title with its last extension replaced by ".pdf".
   local who=$1 title=$2 id pdf="$work/home-$1/out/${2%.*}.pdf"
   for _ in $(seq 200); do
@@ -214,9 +227,34 @@ pdf_confirm() {
   done
   [ -s "$pdf" ] || fail "no PDF $pdf within 30 s of confirming the dialog"
   [ "$(stat -c %U "$pdf")" = "$who" ] || fail "$pdf belongs to $(stat -c %U "$pdf")"
-  pdftotext "$pdf" - | grep -qF "$text" || fail "$pdf does not show '$text'"
-  say "  PDF of '$title' of $who: $pdf"
+  made=$pdf
 }
+
+# The PDF of USER's job TITLE shows the document's text.
+pdf_confirm() {
+  dialog_confirm "$1" "$2"
+  pdftotext "$made" - | grep -qF "$text" || fail "$made does not show '$text'"
+  say "  PDF of '$2' of $1: $made"
+}
+
+# pdfinfo's FIELD of the PDF.
+pdf_field() { pdfinfo -enc UTF-8 "$1" | sed -n "s/^$2: *//p"; }
+
+# The PDF carries the job's title and the user's name, and every font it uses is embedded.
+check_properties() {
+  local pdf=$1 title=$2 author=$3 got
+  got=$(pdf_field "$pdf" Title)
+  [ "$got" = "$title" ] || fail "$pdf has the Title '$got', not '$title'"
+  got=$(pdf_field "$pdf" Author)
+  [ "$got" = "$author" ] || fail "$pdf has the Author '$got', not '$author'"
+  # pdffonts: two heading lines, then one line per font with its "emb" column (yes/no).
+  if pdffonts "$pdf" | awk 'NR > 2 && $(NF - 4) != "yes" { bad = 1 } END { exit !bad }'; then
+    fail "$pdf has fonts that are not embedded: $(pdffonts "$pdf" | tail -n +3 | tr '\n' ';')"
+  fi
+}
+
+# The words of a PDF, one a line.
+words() { pdftotext "$1" - | tr -s '[:space:]' '\n' | sed '/^$/d'; }
 # ----------------------------------------------------------------------------------------------
 
 # Without the PDF part the dialog is cancelled: its converter holds the converters' turn until
@@ -318,6 +356,50 @@ say "  a stopped writer ended within $ended_after s (bound $stall s), job $job k
   "for a retry, job $job2 went through"
 # The kept job would come back in CUPS's retry interval; it is not this test's concern.
 lprm -h "$CUPSD_SOCKET" -P tarvelo "$job" 2>/dev/null || true
+
+# Documents as users print them, each with a title of its own in Unicode.
+full_name=$(getent passwd "$user" | cut -d: -f5 | cut -d, -f1)
+[ -n "$full_name" ] || full_name=$user
+form="$work/form_russian.pdf"
+cp /usr/share/cups/data/form_russian.pdf "$form" || fail "no Cyrillic form in CUPS's data files"
+printf 'Заявление на отпуск\nPrüfung der Größe: äöü ß\n' >"$work/brief.txt"
+convert -size 300x200 xc:skyblue -fill black -draw 'rectangle 20,20 120,120' "$work/bild.png" ||
+  fail "cannot make the sample image"
+chmod 644 "$form" "$work/brief.txt" "$work/bild.png" "$work/doc.ps"
+for doc in "form_russian.pdf|Форма – Prüfung 日本 (1)|pdf" "brief.txt|Brief äöü|pdf" \
+  "bild.png|Bild (Ansicht)|pdf" "doc.ps|PostScript Größe|ps"; do
+  IFS='|' read -r file title kind <<<"$doc"
+  start=$(date +%s.%N)
+  job=$(print_file "$user" "$title" "$work/$file") || fail "$user could not print $file"
+  wait_claimed "$user" "$title" "$start" "$kind"
+  if [ "${TARVELO_E2E_PDF:-1}" = 1 ]; then
+    dialog_confirm "$user" "$title"
+    check_properties "$made" "$title" "$full_name"
+    if [ "$file" = form_russian.pdf ]; then
+      diff <(words "$form") <(words "$made") >"$work/words.diff" ||
+        fail "the form's words differ in $made: $(head -n 6 "$work/words.diff" | tr '\n' ' ')"
+    fi
+    say "  $file as '$title': Title and Author right, fonts embedded"
+  else
+    dialog_cancel "$user" "$title"
+  fi
+done
+# The user's choices still apply to a PDF: of four pages two-up, the second sheet (pages 3 and 4;
+# CUPS counts the range in sheets), twice.
+pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/four.pdf" -c "/Helvetica findfont 30 scalefont setfont
+  1 1 4 { 100 400 moveto (Seite ) show 3 string cvs show showpage } for" ||
+  fail "cannot make a PDF of four pages"
+chmod 644 "$work/four.pdf"
+start=$(date +%s.%N)
+job=$(print_file "$user" "Zwei auf einem" "$work/four.pdf" -o number-up=2 -o page-ranges=2 -n 2) ||
+  fail "$user could not print with n-up, page ranges and copies"
+wait_claimed "$user" "Zwei auf einem" "$start"
+got="$(pages_of "$claimed") pages: $(pdftotext "$claimed" - | tr -s '[:space:]' ' ')"
+[[ "$got" =~ ^2\ pages:.*Seite\ 3.*Seite\ 4 ]] && [[ "$got" != *"Seite 1"* ]] ||
+  fail "two-up, sheet 2, two copies of four pages gave $got"
+dialog_cancel "$user" "Zwei auf einem"
+say "  n-up, page ranges and copies applied to a PDF ($got)"
 
 before=$(ls -A "$(spool_of root)" | wc -l)
 if print "$user" "Untergeschoben" -U root >/dev/null 2>"$work/forged.err"; then

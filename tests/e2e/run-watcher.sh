@@ -54,8 +54,8 @@ trap cleanup EXIT
 
 [ "$(id -u)" -eq 0 ] || fail "must run as root"
 say "starting scripts/run.sh without a display (sets up and builds first; this can take minutes)"
-env -u DISPLAY -u XAUTHORITY -u SUDO_USER -u TARVELO_COMMON_APPDATA bash scripts/run.sh \
-  >"$log" 2>&1
+env -u DISPLAY -u XAUTHORITY -u TARVELO_PRIVATE_DISPLAY -u SUDO_USER -u TARVELO_COMMON_APPDATA \
+  bash scripts/run.sh >"$log" 2>&1
 code=$?
 grep -q "^run: job claimed by a converter" "$log" || fail "no converter claimed the printed job"
 case "$code" in

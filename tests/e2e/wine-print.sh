@@ -2,16 +2,27 @@
 # End to end on Windows, through Wine's own spooler, in a fresh Wine prefix (wine64): the
 # installer runs silently with Wine's PostScript driver (/DRIVER=...), a Windows program prints a
 # page of text through GDI to the printer "tarvelo", the port monitor writes the job into the
-# user's spool folder, the watcher the installer started runs the converter, whose save dialog is
+# user's spool folder, the watcher runs the converter, whose save dialog is
 # answered here; the PDF must hold the page's text. Ghostscript is a registered Windows stand-in
 # that hands the job to the Linux gs (Wine loses the exit codes of Linux programs). Then running
 # the installer again must end the running watcher through the shutdown signal and start the new
-# one, and uninstalling must leave nothing behind.
+# one (here started as the log-on starts it: Wine's shell has no unelevated token for the
+# installer to start it with), and uninstalling must leave nothing behind. Around that: a file
+# left in place of the spool level before the first installation is moved aside; an installation folder holding other files
+# stops the installer (exit code 4) before anything is installed; with protected print mode's
+# policy on, the installer says so (exit code 3) and installs all the same.
 # Wine cannot show: the spooler as a service of its own (here the monitor runs in the printing
-# program), impersonation, owners and DACLs being enforced, protected print mode.
-# Needs a display (scripts/test.sh runs it under xvfb-run). Exit 0 on success.
+# program), impersonation, owners and DACLs being enforced, junctions, other users, protected
+# print mode itself (only its policy value is read), an unelevated shell token.
+# Without a display it runs on a private one (scripts/lib.sh: with_private_display). Exit 0 on
+# success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
+if [ -z "${DISPLAY:-}" ]; then
+  with_private_display bash "$0" "$@" || exit
+  exit 0
+fi
 src=$PWD
 build="$src/build/windows"
 work=$(mktemp -d /tmp/tarvelo-e2e-wine.XXXXXX)
@@ -21,6 +32,9 @@ started=$(date +%s.%N)
 
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine lists the host's CUPS queues as its printers; one named "tarvelo" (the Linux build's)
+# would stand in for ours. No CUPS here.
+export CUPS_SERVER=/nonexistent/cups.sock
 
 say() { echo "wine-print: $*"; }
 fail() {
@@ -28,12 +42,11 @@ fail() {
   exit 1
 }
 cleanup() {
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  [ -d "$WINEPREFIX" ] && end_wine_prefix
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-[ -n "${DISPLAY:-}" ] || fail "needs a display (run it under xvfb-run)"
 for tool in wine wineserver xdotool pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
@@ -62,6 +75,30 @@ watchers() {
   return 0
 }
 reg_has() { wine reg query "$1" ${2:+/v "$2"} /reg:64 >/dev/null 2>&1; }
+# The installer starts the watcher only with the desktop user's ordinary (unelevated) token; Wine's
+# shell offers none, so the watcher is left to the log-on, which runs the Run entry's program.
+log_on() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' /v tarvelohelper \
+    /reg:64 2>/dev/null | grep -q 'tarvelohelper.exe' || fail "no Run entry to start at log-on"
+  [ -n "$(watchers)" ] || (wine "$win_install\tarvelohelper.exe" >/dev/null 2>&1 &)
+}
+
+ns=$(sed -n 's/^namespace=//p' "$src/res/global.ini" | tr -d '\r' | head -n 1)
+
+say "an installation folder that holds other files is refused"
+mkdir -p "$drive_c/fremd"
+echo "not ours" >"$drive_c/fremd/notiz.txt"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver" '/D=C:\fremd'
+code=$?
+[ "$code" = 4 ] || fail "the installer into a foreign folder ended with $code, not 4"
+[ "$(cat "$drive_c/fremd/notiz.txt")" = "not ours" ] || fail "the foreign file was changed"
+[ -e "$drive_c/fremd/tarvelo.exe" ] && fail "programs were installed into the foreign folder"
+[ -e "$drive_c/windows/system32/tarvelomon.dll" ] &&
+  fail "the refused installation put the monitor into the system folder"
+
+# Left by someone before the installation: a file where the namespace level belongs.
+mkdir -p "$drive_c/ProgramData/tarvelo"
+echo "squatter" >"$drive_c/ProgramData/tarvelo/$ns"
 
 # No Ghostscript yet: the installer says so (not in /S) and installs all the same.
 say "installing silently with Wine's PostScript driver"
@@ -80,11 +117,13 @@ wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
   fail "the printer does not use the driver named by /DRIVER="
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
   fail "no uninstaller registered"
-ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
 [ -d "$drive_c/ProgramData/tarvelo/$ns" ] || fail "no spool level ProgramData\\tarvelo\\$ns"
+grep -qx squatter "$drive_c/ProgramData/tarvelo/$ns".moved-* 2>/dev/null ||
+  fail "the file in place of the spool level was not moved aside"
+log_on
 for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
 first=$(watchers)
-[ -n "$first" ] || fail "the installer started no watcher"
+[ -n "$first" ] || fail "no watcher runs after the log-on"
 
 # Now Ghostscript, as its installer registers it (64-bit view), here the stand-in.
 mkdir -p "$drive_c/gs/gs10.00.0/bin"
@@ -127,10 +166,22 @@ for p in $first; do
   for _ in $(seq 20); do [ -d "/proc/$p" ] || break; sleep 0.1; done
   [ -d "/proc/$p" ] && fail "the running watcher ($p) did not end on the upgrade"
 done
+log_on
 second=""
 for _ in $(seq 100); do second=$(watchers) && [ -n "$second" ] && break; sleep 0.1; done
-[ -n "$second" ] || fail "the upgrade started no watcher"
+[ -n "$second" ] || fail "no watcher runs after the upgrade and the log-on"
 [ "$second" != "$first" ] || fail "the upgrade kept the old watcher"
+
+say "installing again with protected print mode's policy on"
+wine reg add 'HKLM\SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP' \
+  /v WindowsProtectedPrintGroupPolicyState /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1 ||
+  fail "setting the policy"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver"
+code=$?
+[ "$code" = 3 ] || fail "the installer under protected print mode ended with $code, not 3"
+[ -f "$install_dir/tarvelo.exe" ] || fail "protected print mode stopped the programs' installation"
+wine reg delete 'HKLM\SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP' /f /reg:64 \
+  >/dev/null 2>&1
 
 say "uninstalling"
 wine "$install_dir/uninstall.exe" /S "_?=$win_install" || fail "the uninstaller ended with $?"
@@ -147,4 +198,5 @@ reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' &&
 [ -f "$user_appdata/tarvelo/$ns/tarvelo.ini" ] || fail "the user's settings were removed"
 
 say "PASSED in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", b - a }') s" \
-  "(install, GDI print, PDF through the dialog, upgrade, clean uninstall)"
+  "(refused folder, install over a squatted level, GDI print, PDF through the dialog, upgrade," \
+  "protected print mode, clean uninstall)"

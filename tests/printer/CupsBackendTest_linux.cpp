@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "DocumentProperties.h"
 #include "TestSupport.h"
 #include "core/SpoolName.h"
 
@@ -229,7 +230,7 @@ TEST(Backend, JobArrivesCompleteInTheUsersOwnFolder) {
   EXPECT_EQ(fst.st_mode & 07777, 0600u);
   EXPECT_EQ(fst.st_uid, user->uid);
   EXPECT_EQ(fst.st_gid, user->gid);
-  EXPECT_EQ(ReadFile(files[0]), data);
+  EXPECT_TRUE(ReadFile(files[0]).starts_with(data));
 }
 
 TEST(Backend, RootsJobFromAFileStaysRoots) {
@@ -244,7 +245,7 @@ TEST(Backend, RootsJobFromAFileStaysRoots) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(Stat(files[0]).st_uid, 0u);
   EXPECT_EQ(Stat(spool.userDir("root")).st_uid, 0u);
-  EXPECT_EQ(ReadFile(files[0]), "%!PS\nshowpage\n");
+  EXPECT_TRUE(ReadFile(files[0]).starts_with("%!PS\nshowpage\n"));
 }
 
 TEST(Backend, BadNamespaceOrUserCancelsTheJobAndWritesNothing) {
@@ -334,7 +335,7 @@ TEST(Backend, SquattedUserFolderIsMovedAsideAndTheJobLandsInAFreshOne) {
     EXPECT_EQ(ds.st_mode & 07777, 0700u);
     auto files = Entries(dir);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(ReadFile(files[0]), "%!PS new\n");
+    EXPECT_TRUE(ReadFile(files[0]).starts_with("%!PS new\n"));
     EXPECT_TRUE(Entries(elsewhere).empty());
     int hidden = 0;
     for (const auto& e : Entries(dir.parent_path())) {
@@ -407,7 +408,7 @@ void ExistingNameGetsAnotherPrefix(const Spool& spool) {
   for (const auto& f : Entries(dir)) {
     std::string name = f.filename().string();
     if (name.substr(spool::kPrefixLength) != "same.ps") continue;
-    if (ReadFile(f) == "%!PS new\n")
+    if (ReadFile(f).starts_with("%!PS new\n"))
       ++newOnes;
     else
       EXPECT_EQ(ReadFile(f), "old") << name;
@@ -467,7 +468,7 @@ void CheckNeverSeenEarly(const Spool& spool, const Account* user) {
   EXPECT_TRUE(closedAfterName);
   auto files = Entries(dir);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadFile(files[0]), head + tail);
+  EXPECT_TRUE(ReadFile(files[0]).starts_with(head + tail));
 }
 
 TEST(Backend, JobIsNeverSeenAsPsBeforeItIsCompleteAndClosedAfterItsName) {
@@ -510,6 +511,96 @@ TEST(Backend, FullFileSystemRetriesTheJobAndLeavesNoPartialFile) {
                    [&](int fd) { WriteAll(fd, "%!PS\n"); });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const auto& f : Entries(small / "tarvelo" / kNs / user->name)) fs::remove(f);
+  }
+}
+
+// A PostScript page whose DSC comments name another title and user, as CUPS writes them.
+const std::string kPostScriptJob =
+    "%!PS-Adobe-3.0\n%%Title: (Alter Titel)\n%%For: (jemand)\n%%EndComments\n"
+    "/Helvetica findfont 20 scalefont setfont 72 720 moveto (Seite) show showpage\n%%EOF\n";
+
+// The same page as a PDF whose document information names another title and author.
+std::string PdfJob() {
+  TempDir temp;
+  WriteFile(temp.path() / "in.ps",
+            "[ /Title (Alter Titel) /Author (jemand) /DOCINFO pdfmark\n" + kPostScriptJob);
+  const fs::path pdf = temp.path() / "in.pdf";
+  std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + pdf.string() +
+                    "' '" + (temp.path() / "in.ps").string() + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return ReadFile(pdf);
+}
+
+// The user's full name, as an account's GECOS field holds it before its other parts.
+constexpr char kFullName[] = "Tara Velo-M\xC3\xBCller";
+
+void GiveTestUserAFullName() {
+  std::string cmd = std::string("usermod -c '") + kFullName + ",Raum 1,,' " + kTestUser;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// Title and author reach the converter's PDF as the user gave them, from a PostScript job (over
+// its DSC comments) and from a PDF job (over its own information).
+TEST(Backend, TitleAndFullNameReachTheConvertedPdf) {
+  REQUIRE_ROOT();
+  GiveTestUserAFullName();
+  const std::string pdf = PdfJob();
+  Spool spool;
+  for (const auto& [kind, data] :
+       {std::pair{"PostScript", kPostScriptJob}, std::pair{"PDF", pdf}}) {
+    for (const std::string& title : TitlesToKeep()) {
+      SCOPED_TRACE(std::string(kind) + ": " + title);
+      Result r = spool.Print(user->name, title, data);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      auto files = Entries(spool.userDir(user->name));
+      ASSERT_EQ(files.size(), 1u);
+      auto properties = ConvertedProperties(files[0]);
+      fs::remove(files[0]);
+      ASSERT_TRUE(properties);
+      EXPECT_EQ(properties->title, title);
+      EXPECT_EQ(properties->author, kFullName);
+    }
+  }
+  // An account without a full name goes by its log-on name.
+  Result r = spool.Print("root", "Notiz", kPostScriptJob);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto files = Entries(spool.userDir("root"));
+  ASSERT_EQ(files.size(), 1u);
+  auto properties = ConvertedProperties(files[0]);
+  ASSERT_TRUE(properties);
+  passwd* root = getpwuid(0);
+  ASSERT_NE(root, nullptr);
+  std::string gecos = root->pw_gecos;
+  gecos = gecos.substr(0, gecos.find(','));
+  EXPECT_EQ(properties->author, gecos.empty() ? "root" : gecos);
+}
+
+// A PDF that qpdf cannot read goes to the converter as it came; a readable one is rewritten on
+// either way of writing.
+TEST(Backend, UnreadablePdfIsWrittenAsItCame) {
+  REQUIRE_ROOT();
+  const std::string broken = "%PDF-1.7\nthis is no PDF body\n%%EOF\n";
+  const std::string pdf = PdfJob();
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.empty() ? "unnamed file" : way[0]);
+    Spool spool;
+    spool.extraEnv = way;
+    Result r = spool.Print(user->name, "Kaputt", broken);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("WARNING: "), std::string::npos) << r.err;
+    auto files = Entries(spool.userDir(user->name));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadFile(files[0]), broken);
+    fs::remove(files[0]);
+
+    r = spool.Print(user->name, "Heil", pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    files = Entries(spool.userDir(user->name));
+    ASSERT_EQ(files.size(), 1u);
+    auto properties = ConvertedProperties(files[0]);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->title, "Heil");
   }
 }
 

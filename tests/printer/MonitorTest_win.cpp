@@ -1,7 +1,11 @@
 // The port monitor loaded and called as the spooler calls it, with ImpersonateSelf standing in for
 // the spooler's impersonation of the printing user. Under Wine the test's own user is the only
 // account, so "someone else's" folder is one whose owner is set to SYSTEM, and what Wine cannot
-// show (another account's tokens, real privilege checks) is left to a Windows machine.
+// show is left to a Windows machine: another account's tokens, real privilege checks, owners set
+// to another account (so the folder of a second account of the same name, which is refused and
+// left alone), links and junctions, the spooler holding and retrying a kept job (Wine's spooler
+// runs the monitor inside the printing program and gives it no job id), SetPort's status and
+// the Windows event log (Wine only traces it; the test build copies its entries to a file).
 #include <windows.h>
 
 #include <winspool.h>
@@ -97,6 +101,7 @@ class PortMonitor : public testing::Test {
     fns_ = init(&info, &monitor_);
     ASSERT_NE(fns_, nullptr);
     ASSERT_EQ(XcvData(SERVER_ACCESS_ADMINISTER, L"AddPort", kPortName), ERROR_SUCCESS);
+    SetEnvironmentVariableW(L"TARVELO_MONITOR_EVENT_LOG", EventLogPath().wstring().c_str());
     // The spooler acts for the printing user while it calls a port.
     ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
   }
@@ -184,11 +189,26 @@ class PortMonitor : public testing::Test {
     return ok;
   }
 
+  fs::path EventLogPath() const { return events_.path() / "events.log"; }
+  // The event-log entries written since the last call, one per line ("error: ..." for a refusal,
+  // "warning: ..." for a passing fault).
+  std::vector<std::string> NewEvents() {
+    std::vector<std::string> lines;
+    if (!fs::exists(EventLogPath())) return lines;
+    const std::string text = ReadFile(EventLogPath());
+    fs::remove(EventLogPath());
+    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos;
+         pos = end + 1) {
+      lines.push_back(text.substr(pos, end - pos));
+    }
+    return lines;
+  }
+
   fs::path SpoolDir() const { return inst_.spoolDir(); }
   fs::path NamespaceLevel() const { return SpoolDir().parent_path().parent_path(); }
 
-  // The monitor makes missing levels itself, as the printing component.
-  Installation inst_{"install", SpoolLevels::Missing};
+  Installation inst_;
+  TempDir events_;
   HMODULE module_ = nullptr;
   std::wstring keyName_;
   HKEY key_ = nullptr;
@@ -224,7 +244,8 @@ TEST_F(PortMonitor, JobLandsCompleteUnderItsNameInThePrivateFolderOfTheUser) {
   const std::vector<std::string> jobs = Names(SpoolDir());
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].substr(15), "Rechnung M\xC3\xA4rz_ 1_2.ps");
-  EXPECT_EQ(ReadFile(SpoolDir() / FromUtf8(jobs[0])), content);
+  // The job's data, then its document properties.
+  EXPECT_TRUE(ReadFile(SpoolDir() / FromUtf8(jobs[0])).starts_with(content));
 
   // A second job of that title in the same second gets a prefix of its own.
   RevertToSelf();
@@ -279,18 +300,46 @@ TEST_F(PortMonitor, PortsChangeOnlyThroughAnAdministratorsHandle) {
   EXPECT_FALSE(fns_->pfnOpenPort(monitor_, const_cast<wchar_t*>(kPortName), &port));
 }
 
-TEST_F(PortMonitor, FailedWriteLeavesNoJob) {
-  // A full disk, as the monitor's fault switch for tests makes it: the hidden file goes at once.
-  SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", L"write");
+TEST_F(PortMonitor, WriteFaultOfAPassingKindKeepsTheJobForTheSpoolersRetry) {
+  // A full disk, as the monitor's fault switch for tests makes it: the piece is not kept, the job
+  // is, and the same piece written again continues it.
   HANDLE port = OpenThePort();
   ASSERT_TRUE(StartDoc(port, L"Voll"));
-  EXPECT_FALSE(Write(port, "%!PS\n"));
+  ASSERT_TRUE(Write(port, "%!PS\n"));
+  SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", L"write");
+  EXPECT_FALSE(Write(port, "seite 1\n"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_FALSE(Write(port, "seite 1\n"));
   SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", nullptr);
-  EXPECT_FALSE(Write(port, "more"));  // the rest of a broken job is refused
-  EXPECT_FALSE(fns_->pfnEndDocPort(port));
+  const std::vector<std::string> events = NewEvents();
+  ASSERT_EQ(events.size(), 1u);  // one entry for a series of retries
+  EXPECT_TRUE(events[0].starts_with("warning: ")) << events[0];
+  ASSERT_TRUE(Write(port, "seite 1\n"));
+  ASSERT_TRUE(Write(port, "showpage\n"));
+  ASSERT_TRUE(fns_->pfnEndDocPort(port));
   fns_->pfnClosePort(port);
-  EXPECT_EQ(Names(SpoolDir()), std::vector<std::string>{});
+  const std::vector<std::string> jobs = PsFiles(SpoolDir());
+  ASSERT_EQ(jobs.size(), 1u);
+  // The job's pages without a gap or a doubled piece, then its document properties.
+  EXPECT_TRUE(ReadFile(SpoolDir() / FromUtf8(jobs[0])).starts_with("%!PS\nseite 1\nshowpage\n\n%"));
+  fs::remove(SpoolDir() / FromUtf8(jobs[0]));
+
+  // A spooler that goes on with other data after a failed piece would leave a gap: no job. One
+  // that ends the job while a piece still waits gets no job either (Windows: it is sent again).
+  for (bool other : {true, false}) {
+    SCOPED_TRACE(other ? "other data after the failed piece" : "ended with a piece waiting");
+    port = OpenThePort();
+    ASSERT_TRUE(StartDoc(port, L"Luecke"));
+    SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", L"write");
+    EXPECT_FALSE(Write(port, "%!PS\n"));
+    SetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", nullptr);
+    if (other) {
+      EXPECT_FALSE(Write(port, "showpage\n"));
+    }
+    EXPECT_FALSE(fns_->pfnEndDocPort(port));
+    fns_->pfnClosePort(port);
+    EXPECT_EQ(Names(SpoolDir()), std::vector<std::string>{});
+  }
 
   // The folder goes away while the job is written. (Windows refuses to move a folder while a file
   // in it is open; Wine moves it, and then cannot remove the open file under its old path.)
@@ -334,20 +383,110 @@ TEST_F(PortMonitor, JobWithoutInstallationOrNamespaceFailsAndWritesNothing) {
     EXPECT_FALSE(fns_->pfnWritePort(port, &byte, 1, &written));
     EXPECT_FALSE(fns_->pfnEndDocPort(port));
     fns_->pfnClosePort(port);
-    EXPECT_FALSE(fs::exists(NamespaceLevel()));
+    EXPECT_FALSE(fs::exists(SpoolDir()));
+    const std::vector<std::string> events = NewEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].starts_with("error: ")) << events[0];
   }
 }
 
-TEST_F(PortMonitor, NamespaceLevelThatIsNoFolderRefusesTheJob) {
-  // The installation's level is not moved aside: only the user's own folder is the monitor's.
-  fs::create_directories(NamespaceLevel().parent_path());
-  WriteFile(NamespaceLevel(), "not a folder");
+TEST_F(PortMonitor, LevelsAreNeverMadeByTheMonitor) {
+  // The levels are the installation's. A missing one is being installed or repaired: the job is
+  // kept for a later try. One that is no folder (or, on Windows, no folder of the administrators)
+  // refuses the job and is left as it is.
+  std::error_code ec;
+  fs::remove_all(NamespaceLevel(), ec);
   HANDLE port = OpenThePort();
+  EXPECT_FALSE(StartDoc(port, L"Spaeter"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(fns_->pfnEndDocPort(port));
+  fns_->pfnClosePort(port);
+  EXPECT_FALSE(fs::exists(NamespaceLevel()));
+  std::vector<std::string> events = NewEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].starts_with("warning: ")) << events[0];
+
+  WriteFile(NamespaceLevel(), "not a folder");
+  port = OpenThePort();
   EXPECT_FALSE(StartDoc(port, L"Nirgends"));
   EXPECT_FALSE(fns_->pfnEndDocPort(port));
   fns_->pfnClosePort(port);
   EXPECT_EQ(ReadFile(NamespaceLevel()), "not a folder");
+  events = NewEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].starts_with("error: ")) << events[0];
   fs::remove(NamespaceLevel());
+}
+
+TEST_F(PortMonitor, EntryThatCannotBeMovedAsideYetKeepsTheJob) {
+  // A file of the user's name held open by a program: a passing fault, not a refusal.
+  const fs::path userDir = SpoolDir().parent_path();
+  WriteFile(userDir, "not a folder");
+  HANDLE holder = CreateFileW(userDir.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  HANDLE port = OpenThePort();
+  EXPECT_FALSE(StartDoc(port, L"Gesperrt"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(fns_->pfnEndDocPort(port));
+  std::vector<std::string> events = NewEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].starts_with("warning: ")) << events[0];
+  CloseHandle(holder);
+  // The spooler's next try.
+  ASSERT_TRUE(StartDoc(port, L"Gesperrt"));
+  ASSERT_TRUE(Write(port, "%!PS\n"));
+  ASSERT_TRUE(fns_->pfnEndDocPort(port));
+  fns_->pfnClosePort(port);
+  EXPECT_EQ(PsFiles(SpoolDir()).size(), 1u);
+  EXPECT_TRUE(NewEvents().empty());
+}
+
+TEST_F(PortMonitor, EmptyJobIsRefused) {
+  HANDLE port = OpenThePort();
+  ASSERT_TRUE(StartDoc(port, L"Leer"));
+  EXPECT_FALSE(fns_->pfnEndDocPort(port));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
+  fns_->pfnClosePort(port);
+  EXPECT_EQ(Names(SpoolDir()), std::vector<std::string>{});
+  const std::vector<std::string> events = NewEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].starts_with("error: ")) << events[0];
+}
+
+TEST_F(PortMonitor, LongTitleIsCutSoThatTheClaimedPathFitsThePathLimit) {
+  struct Case {
+    const char* what;
+    std::wstring title;
+    std::size_t unit;  // UTF-16 units of one character
+  } cases[] = {
+      {"plain letters", std::wstring(300, L'A'), 1},
+      // Characters of two UTF-16 units: never cut in half.
+      {"pairs",
+       [] {
+         std::wstring t;
+         for (int i = 0; i < 150; ++i) t += L"\U0001F600";
+         return t;
+       }(),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Print(c.title, "%!PS\n"));
+    const std::vector<std::string> jobs = PsFiles(SpoolDir());
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::wstring path = (SpoolDir() / FromUtf8(jobs[0])).wstring();
+    const std::size_t claimed = path.size() - 3 + 4;  // ".ps" becomes ".tmp"
+    EXPECT_LE(claimed, 259u);
+    const std::wstring title = fs::path(FromUtf8(jobs[0])).stem().wstring().substr(15);
+    EXPECT_EQ(title, c.title.substr(0, title.size()));
+    EXPECT_EQ(title.size() % c.unit, 0u);
+    // Cut only as far as the path needs (four-byte characters meet the name's 255 bytes first).
+    if (c.unit == 1) {
+      EXPECT_EQ(claimed, 259u);
+    }
+    fs::remove(SpoolDir() / FromUtf8(jobs[0]));
+  }
 }
 
 TEST_F(PortMonitor, ForeignOrLinkedEntryIsMovedAsideNeverWrittenInto) {

@@ -1,17 +1,25 @@
 // The setup program in the tests' Wine prefix, with Wine's PostScript driver: install and
 // uninstall, each twice, and in between a raw job and a GDI page printed through Wine's spooler.
 // Wine runs the monitor inside the printing program (this test), synchronously in EndDocPrinter.
+// Its folder steps (spool levels, installation folder) and ending the installation's programs
+// are run here too. Wine cannot show: owners set to the administrators or taken from another
+// account, DACLs being enforced or protected (it keeps a folder's DACL as its Linux mode),
+// junctions and links in place of a level, other users' processes.
 #include <windows.h>
 
+#include <lm.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "DocumentProperties.h"
 #include "MonitorNames.h"
 #include "Programs.h"
 #include "TestSupport.h"
@@ -66,6 +74,10 @@ SetupRun RunSetup(const std::wstring& args) {
   return run;
 }
 
+std::wstring Quoted(const fs::path& path) {
+  return L"\"" + path.wstring() + L"\"";
+}
+
 bool MonitorRegistered() {
   DWORD needed = 0;
   DWORD count = 0;
@@ -103,6 +115,42 @@ bool PrintRaw(const std::wstring& title, const std::string& data) {
   ok = EndDocPrinter(printer) && ok;
   ClosePrinter(printer);
   return ok;
+}
+
+// One page with "Hallo" printed through GDI to the printer as a document of that name.
+void PrintGdiPage(const std::wstring& docName) {
+  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW docInfo{sizeof(docInfo), docName.c_str(), nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &docInfo), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  TextOutW(dc, 100, 100, L"Hallo", 5);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+}
+
+// The jobs in the spool folder.
+std::vector<fs::path> Jobs(const fs::path& spool) {
+  std::vector<fs::path> jobs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(spool, ec)) jobs.push_back(entry.path());
+  return jobs;
+}
+
+// The account's full name where it has one, else the log-on name.
+std::string ExpectedAuthor() {
+  wchar_t name[256];
+  DWORD chars = 256;
+  if (!GetUserNameW(name, &chars)) return {};
+  std::wstring author(name);
+  LPBYTE buffer = nullptr;
+  if (NetUserGetInfo(nullptr, name, 10, &buffer) == NERR_Success && buffer) {
+    const wchar_t* full = reinterpret_cast<const USER_INFO_10*>(buffer)->usri10_full_name;
+    if (full != nullptr && *full != L'\0') author = full;
+  }
+  if (buffer) NetApiBufferFree(buffer);
+  return ToUtf8(std::u16string(author.begin(), author.end()));
 }
 
 class SetupProgram : public testing::Test {
@@ -189,20 +237,12 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_EQ(ToUtf8(jobs[0].filename().u16string()).substr(15),
             "\xC3\x9C"
             "ber den Spooler.ps");
-  EXPECT_EQ(ReadFile(jobs[0]), data);
+  EXPECT_TRUE(ReadFile(jobs[0]).starts_with(data));
 
   // A page printed through GDI: the driver's PostScript arrives (the driver's description is the
   // setup program's own under Wine).
   ASSERT_TRUE(fs::remove(jobs[0]));
-  HDC dc = CreateDCW(L"WINSPOOL", kPrinterName, nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOW docInfo{sizeof(docInfo), L"Seite", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &docInfo), 0);
-  ASSERT_GT(StartPage(dc), 0);
-  TextOutW(dc, 100, 100, L"Hallo", 5);
-  EXPECT_GT(EndPage(dc), 0);
-  EXPECT_GT(EndDoc(dc), 0);
-  DeleteDC(dc);
+  ASSERT_NO_FATAL_FAILURE(PrintGdiPage(L"Seite"));
   jobs.clear();
   for (const auto& entry : fs::directory_iterator(inst_.spoolDir(), ec)) {
     jobs.push_back(entry.path());
@@ -223,6 +263,152 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_FALSE(MonitorRegistered());
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMonitorKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+// A GDI program's document name reaches the converter's PDF as its Title in Unicode (the driver
+// writes it into the PostScript in the ANSI code page), the user's name as its Author.
+TEST_F(SetupProgram, DocumentNameOfAGdiJobBecomesThePdfsTitle) {
+  ASSERT_TRUE(CopyFileW(FromBuild(TARVELO_MONITOR_DLL).wstring().c_str(),
+                        SystemDll().wstring().c_str(), FALSE));
+  const SetupRun run = RunSetup(L"install --driver \"Wine PostScript Driver\" --install-dir \"" +
+                                inst_.dir().wstring() + L"\"");
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  const std::string author = ExpectedAuthor();
+  ASSERT_FALSE(author.empty());
+  for (const std::string& title : TitlesToKeep()) {
+    SCOPED_TRACE(title);
+    const std::u16string title16 = FromUtf8(title);
+    const std::wstring docName(title16.begin(), title16.end());
+    ASSERT_NO_FATAL_FAILURE(PrintGdiPage(docName));
+    const std::vector<fs::path> jobs = Jobs(inst_.spoolDir());
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto properties = ConvertedProperties(jobs[0]);
+    fs::remove(jobs[0]);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->title, title);
+    EXPECT_EQ(properties->author, author);
+  }
+}
+
+TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlace) {
+  Installation inst;
+  const fs::path nsLevel = inst.spoolDir().parent_path().parent_path();
+  const std::wstring levels = L"levels --install-dir " + Quoted(inst.dir());
+  std::error_code ec;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}},
+      {"a file", [](const fs::path& level) { WriteFile(level, "not a folder"); }},
+      // Made before the installation by someone, with a user's folder in it: taken over as it is.
+      {"a folder made by someone",
+       [](const fs::path& level) {
+         fs::create_directories(level / "jemand");
+         WriteFile(level / "jemand" / "job.ps", "%!PS\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(nsLevel, ec);
+    c.make(nsLevel);
+    for (int round = 0; round < 2; ++round) {
+      const SetupRun run = RunSetup(levels);
+      ASSERT_EQ(run.exitCode, 0u) << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(nsLevel)));
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(nsLevel.parent_path())) {
+      const std::string name = ToUtf8(entry.path().filename().u16string());
+      if (name.starts_with(ToUtf8(nsLevel.filename().u16string()) + ".moved-")) {
+        beside.push_back(name);
+        EXPECT_EQ(ReadFile(entry.path()), "not a folder");
+        fs::remove(entry.path());
+      }
+    }
+    EXPECT_EQ(beside.size(), std::string(c.what) == "a file" ? 1u : 0u);
+    if (std::string(c.what) == "a folder made by someone") {
+      EXPECT_EQ(ReadFile(nsLevel / "jemand" / "job.ps"), "%!PS\n");
+    }
+  }
+
+  // Removed only while empty: users' folders stay.
+  ASSERT_EQ(RunSetup(L"remove-levels --install-dir " + Quoted(inst.dir())).exitCode, 0u);
+  EXPECT_TRUE(fs::exists(nsLevel / "jemand" / "job.ps"));
+  fs::remove_all(nsLevel / "jemand");
+  ASSERT_EQ(RunSetup(L"remove-levels --install-dir " + Quoted(inst.dir())).exitCode, 0u);
+  EXPECT_FALSE(fs::exists(nsLevel));
+
+  // A namespace that would lead out of the spool tree names no folder at all: nothing is made or
+  // removed (the empty level above stays).
+  fs::create_directories(nsLevel.parent_path());
+  for (const std::string ns : {"..", "a\\b", ""}) {
+    SCOPED_TRACE(ns);
+    inst.WriteGlobalIni("[settings]\r\nnamespace=" + ns + "\r\n");
+    for (const wchar_t* step : {L"levels", L"remove-levels"}) {
+      const SetupRun run = RunSetup(std::wstring(step) + L" --install-dir " + Quoted(inst.dir()));
+      EXPECT_EQ(run.exitCode, 1u);
+      EXPECT_NE(run.err.find("ist ungültig"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(fs::exists(nsLevel.parent_path()));
+    EXPECT_FALSE(fs::exists(nsLevel.parent_path() / "a"));
+  }
+}
+
+TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "C tarvelo";
+  const std::wstring protect = L"protect-folder --install-dir " + Quoted(dir);
+  SetupRun run = RunSetup(protect);  // made when missing
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  ASSERT_TRUE(fs::is_directory(dir));
+  fs::create_directories(dir / "res");
+  WriteFile(dir / "res" / "global.ini", "[settings]\r\nnamespace=x\r\n");
+  WriteFile(dir / "tarvelo.exe", "program");
+  run = RunSetup(protect);
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(ReadFile(dir / "tarvelo.exe"), "program");
+
+  // Someone else's folder (a drive, a shared folder) keeps its permissions.
+  WriteFile(dir / "fremd.txt", "not ours");
+  run = RunSetup(protect);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("fremde Dateien"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dir / "fremd.txt"), "not ours");
+}
+
+TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {
+  Installation inst;
+  Installation other("other");
+  // A copy of its own: Wine names every process of a hard-linked program by its first link.
+  fs::remove(other.watcher());
+  fs::copy_file(inst.watcher(), other.watcher());
+  ChildProcess inside;
+  ChildProcess outside;
+  ASSERT_TRUE(inside.Start(inst.watcher(), {}, inst.env(), inst.dir()));
+  ASSERT_TRUE(outside.Start(other.watcher(), {}, other.env(), other.dir()));
+  ASSERT_TRUE(
+      PollUntil([&] { return inside.Running() && outside.Running(); }, std::chrono::seconds(10)));
+  const SetupRun run = RunSetup(L"end-programs --install-dir " + Quoted(inst.dir()));
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_TRUE(inside.WaitExit(std::chrono::seconds(10)).has_value());
+  EXPECT_TRUE(outside.Running());
+}
+
+TEST(SetupPrograms, WatcherStartsWithTheDesktopUsersOrdinaryTokenOrWaitsForTheLogOn) {
+  // Which of the two depends on the desktop's shell: an elevated one (user account control off,
+  // the built-in administrator) or none gives no ordinary token, and nothing is started.
+  Installation inst;
+  const SetupRun run = RunSetup(L"start-watcher --install-dir " + Quoted(inst.dir()));
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.exitCode << " " << run.err;
+  if (run.exitCode == 3) {
+    std::cout << "[   NOTE   ] no ordinary token of a desktop shell here: left to the log-on\n";
+    return;
+  }
+  // The watcher it started makes its folder (a test installation lets it) and keeps running.
+  EXPECT_TRUE(PollUntil([&] { return fs::exists(inst.spoolDir()); }, std::chrono::seconds(30)));
+  WriteFile(inst.res() / "stop.txt", "");
 }
 
 }  // namespace

@@ -27,6 +27,19 @@ std::optional<PageSize> PdfPageSize(const fs::path& pdf) {
   return std::nullopt;
 }
 
+std::optional<std::string> PdfInfoField(const fs::path& pdf, const std::string& field) {
+  auto info = RunLinuxTool({"pdfinfo", "-enc", "UTF-8", LinuxPath(pdf)});
+  if (!info) return std::nullopt;
+  // "Title:           <text>": the value begins after the blanks that align the column.
+  std::istringstream in(*info);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(field + ":")) continue;
+    const std::size_t value = line.find_first_not_of(' ', field.size() + 1);
+    return value == std::string::npos ? std::string() : line.substr(value);
+  }
+  return std::string();
+}
+
 namespace {
 
 bool InGhostscriptTemp(const std::string& linuxPath) {

@@ -23,6 +23,9 @@ struct PageSize {
 };
 // The first page's size (pdfinfo).
 std::optional<PageSize> PdfPageSize(const std::filesystem::path& pdf);
+// A field of the PDF's document information as pdfinfo shows it ("Title", "Author"), UTF-8; empty
+// when the PDF has none, nothing when it is no readable PDF.
+std::optional<std::string> PdfInfoField(const std::filesystem::path& pdf, const std::string& field);
 
 // A folder outside Ghostscript's temporary folder ($TMPDIR, else /tmp), for TempDir(base): newer
 // Ghostscript always lets a job write there, so only a target outside it shows what SAFER does.

@@ -3,6 +3,7 @@
 // a test installation hands to its programs.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Programs.h"
 
@@ -28,5 +29,8 @@ void PlaceFile(const std::filesystem::path& from, const std::filesystem::path& t
 
 // Puts the kind's Ghostscript at program, whose folder exists and holds no Ghostscript (not None).
 void PlaceGhostscript(Ghostscript kind, const std::filesystem::path& program);
+
+// Linux: the visible X windows captioned exactly so, of that process (pid 0: of any).
+std::vector<std::string> VisibleWindows(const std::string& caption, long pid);
 
 }  // namespace tarvelo::test::detail

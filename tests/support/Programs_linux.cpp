@@ -136,8 +136,9 @@ std::string RegexLiteral(const std::string& text) {
   return out;
 }
 
-// pid 0: windows of any program.
-std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
+}  // namespace
+
+std::vector<std::string> detail::VisibleWindows(const std::string& caption, long pid) {
   std::vector<std::string> ids;
   // --all: windows of that pid and that name (xdotool takes any of its conditions by default).
   std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
@@ -150,13 +151,15 @@ std::vector<std::string> VisibleWindows(const std::string& caption, long pid) {
   return ids;
 }
 
+namespace {
+
 // Without a window manager nothing has the focus: give it to the box, then press Return, which
 // its default (OK) button takes. Pressed again while the box stays open.
 bool ConfirmBoxOf(long pid, const std::string& caption, std::chrono::milliseconds timeout) {
   std::string id;
   if (!PollUntil(
           [&] {
-            auto ids = VisibleWindows(caption, pid);
+            auto ids = detail::VisibleWindows(caption, pid);
             if (!ids.empty()) id = ids.front();
             return !id.empty();
           },
@@ -165,7 +168,7 @@ bool ConfirmBoxOf(long pid, const std::string& caption, std::chrono::millisecond
   }
   const auto end = std::chrono::steady_clock::now() + timeout;
   auto open = [&] {
-    for (const auto& w : VisibleWindows(caption, pid)) {
+    for (const auto& w : detail::VisibleWindows(caption, pid)) {
       if (w == id) return true;
     }
     return false;

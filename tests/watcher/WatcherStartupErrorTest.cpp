@@ -68,10 +68,21 @@ TEST(WatcherNamespaceUnusable, IsReportedAndNothingIsCreated) {
 TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
   Installation inst("install", SpoolLevels::Missing);
   const fs::path level = SpoolFolder(inst).parent_path();  // <common>/tarvelo/<namespace>
+  std::error_code ec;
+  fs::remove_all(level, ec);
   fs::create_directories(level.parent_path());
   WriteFile(level, "not a folder");
+#ifdef _WIN32
+  // The levels are the installation's to repair; the watcher waits for its folder, saying nothing.
+  ChildProcess watcher;
+  ASSERT_TRUE(StartWatcher(watcher, inst));
+  SleepMs(static_cast<int>(Timing().nothing.count()));
+  EXPECT_TRUE(watcher.Running());
+  EXPECT_TRUE(Boxes(inst).empty());
+  watcher.Kill();
+#else
   ExpectReportAndEnd(inst, kSpoolFolderError);
-  std::error_code ec;
+#endif
   fs::remove(level, ec);
 }
 

@@ -118,16 +118,16 @@ INSTANTIATE_TEST_SUITE_P(Ending, JobOfAnEndedConverter,
                          });
 
 // A converter that does not get the turn must end about as fast as one that finds no job: most of
-// them within a second, none after a time that would mean it waited for the turn. The bounds allow
-// for a loaded machine (a debug build with sanitizers starts slowly), and Wine takes far longer
-// to start and tear down a process.
+// them within a second, none after a time that would mean it waited for the turn (the sixty
+// dialogs take minutes; a panel counts down 20 s). The bounds allow for a loaded machine (a debug
+// build with sanitizers starts slowly: single starts of over 5 s were seen on two busy cores), and
+// Wine takes far longer to start and tear down a process.
 #ifdef _WIN32
 constexpr long long kTurnlessMedianMs = 5000;
-constexpr long long kTurnlessMostMs = 15000;
 #else
 constexpr long long kTurnlessMedianMs = 1000;
-constexpr long long kTurnlessMostMs = 5000;
 #endif
+constexpr long long kTurnlessMostMs = 15000;
 
 // Sixty jobs at once: a background look every 50 ms counts the open save dialogs and notes how
 // long each converter process lives, while the test answers each dialog as it comes. The jobs'

@@ -3,8 +3,8 @@
 // task bar would leave it), so that placement by the work area differs from placement by the
 // screen. Linux: the launcher's private Xvfb for each test process, also when the shell has a
 // display (real input must not reach a user's screen), and the Qt backend on X11 (real windows,
-// real input); see extra.cmake. Windows: Wine's desktop as the launcher gives it; tests that need
-// the exact figures say so when the desktop differs.
+// real input); see tests/window/CMakeLists.txt. Windows: Wine's desktop as the launcher gives it;
+// tests that need the exact figures say so when the desktop differs.
 
 namespace tarvelo::test {
 

@@ -12,6 +12,7 @@
 #include "desktop/Application.h"
 #include "desktop/ChangeNotify.h"
 #include "desktop/win32/Win32Desktop_p.h"
+#include "system/ErrorText.h"
 
 namespace tarvelo {
 
@@ -83,19 +84,6 @@ DWORD WINAPI Worker(void* param) {
   return 0;
 }
 
-std::u16string SystemMessage(DWORD code) {
-  wchar_t* buf = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::u16string text = win::FromWide(buf);
-  LocalFree(buf);
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
-    text.pop_back();
-  if (text.empty()) text = u"Systemfehler " + IntToStr(code);
-  return text;
-}
-
 }  // namespace
 
 namespace win {
@@ -144,9 +132,7 @@ void TChangeNotify::SetActive(bool active) {
   const DWORD filter = action_ == TChangeAction::ChangeLastWrite  ? FILE_NOTIFY_CHANGE_LAST_WRITE
                        : action_ == TChangeAction::ChangeFileName ? FILE_NOTIFY_CHANGE_FILE_NAME
                                                                   : FILE_NOTIFY_CHANGE_DIR_NAME;
-  auto fail = [this] {
-    throw Exception(SystemMessage(GetLastError()) + u" (" + directory_ + u")");
-  };
+  auto fail = [this] { throw Exception(ErrorText(LastSystemError()) + u" (" + directory_ + u")"); };
 
   // Everything made so far is released by its owner when a later step fails.
   auto state = std::make_shared<WatchState>();

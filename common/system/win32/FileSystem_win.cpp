@@ -99,8 +99,11 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   if (dir.empty()) return false;
   // How an existing folder of the user's is kept is the user's choice.
   if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir);
+  // The levels above are the installation's: never made here. Where the level does not let this
+  // user add a folder (an installation), the printing component makes it on the first job.
+  const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(dir));
+  if (!DirectoryExists(parent) || !MayAddFolderIn(parent)) return false;
 
-  // The last level only: without the level above, the creation fails and nothing is made.
   const std::wstring user = ProcessUserSid();
   if (user.empty()) return false;
   // Owned by the user even where new objects would belong to a group (the printing component

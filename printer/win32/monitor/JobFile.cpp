@@ -25,12 +25,36 @@ std::uint64_t UtcSeconds() {
   return (ticks - kUnixEpoch) / 10000000ULL;
 }
 
+// The longest path the system's file functions take without long-path support.
+constexpr std::size_t kMaxPathChars = 259;
+
+// The title made safe for a name, then cut at a character boundary so that the job's whole path,
+// also under its claimed ".tmp" name, stays within kMaxPathChars.
+std::string FittedTitle(const std::u16string& folder, const std::u16string& title) {
+  std::u16string safe = FromUtf8(spool::SafeTitle(ToUtf8(title)));
+  const std::size_t fixed = folder.size() + 1 + spool::kPrefixLength + spool::kClaimedExtension.size();
+  const std::size_t room = fixed < kMaxPathChars ? kMaxPathChars - fixed : 0;
+  if (safe.size() > room) {
+    std::size_t cut = room;
+    // Never half of a surrogate pair.
+    if (cut > 0 && safe[cut - 1] >= 0xD800 && safe[cut - 1] <= 0xDBFF) --cut;
+    safe.resize(cut);
+  }
+  return ToUtf8(safe);
+}
+
+#ifdef TARVELO_MONITOR_TEST_HOOKS
 // Tests make a write fail as on a full disk (TARVELO_MONITOR_FAULT=write).
-std::wstring FaultSwitch() {
+bool WriteFaultForTests() {
   wchar_t value[16];
   const DWORD chars = GetEnvironmentVariableW(L"TARVELO_MONITOR_FAULT", value, 16);
-  return chars > 0 && chars < 16 ? std::wstring(value, chars) : std::wstring();
+  return chars > 0 && chars < 16 && std::wstring(value, chars) == L"write";
 }
+#else
+constexpr bool WriteFaultForTests() {
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -56,18 +80,30 @@ bool JobFile::Write(const BYTE* data, DWORD bytes, DWORD* written) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  if (FaultSwitch() == L"write") {
+  if (WriteFaultForTests()) {
     SetLastError(ERROR_DISK_FULL);
     return false;
   }
   while (*written < bytes) {
     DWORD done = 0;
     if (!WriteFile(file_.Get(), data + *written, bytes - *written, &done, nullptr) || done == 0) {
-      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      DWORD error = GetLastError();
+      if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+      // Back to where this piece began, so that the spooler's retry of the same piece continues
+      // the job without a gap or a doubled part.
+      LARGE_INTEGER start{};
+      start.QuadPart = static_cast<LONGLONG>(size_);
+      if (!SetFilePointerEx(file_.Get(), start, nullptr, FILE_BEGIN) ||
+          !SetEndOfFile(file_.Get())) {
+        broken_ = true;
+      }
+      *written = 0;
+      SetLastError(error);
       return false;
     }
     *written += done;
   }
+  size_ += bytes;
   return true;
 }
 
@@ -84,7 +120,7 @@ bool JobFile::Commit(const std::u16string& title, DWORD jobId) {
   }
   const std::u16string temporary = path_;
   const std::uint64_t now = UtcSeconds();
-  const std::string safeTitle = ToUtf8(title);
+  const std::string safeTitle = FittedTitle(folder_, title);
   DWORD error = ERROR_FILE_EXISTS;
   const bool named = spool::TryFreeNames([&](unsigned attempt) {
     const std::u16string name =

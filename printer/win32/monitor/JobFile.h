@@ -3,6 +3,7 @@
 // ".ps" name without replacing anything, so that it appears complete or not at all.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/Win32Support_p.h"
@@ -18,7 +19,11 @@ class JobFile {
 
   // Creates the job's hidden file in folder (no trailing separator); false with GetLastError set.
   bool Create(const std::u16string& folder, DWORD jobId);
+  // Appends data; on failure nothing of it stays in the file (written is 0), so the same piece can
+  // be tried again; broken() tells when even that could not be undone.
   bool Write(const BYTE* data, DWORD bytes, DWORD* written);
+  std::uint64_t size() const { return size_; }
+  bool broken() const { return broken_; }
   // Flushes the file and gives it the job's name (another prefix when the name is taken), then
   // sets its last-write time, so that a watch for last-write changes sees the finished name.
   // false with GetLastError set: the file is gone.
@@ -32,6 +37,8 @@ class JobFile {
   win::UniqueHandle file_;
   std::u16string folder_;
   std::u16string path_;
+  std::uint64_t size_ = 0;
+  bool broken_ = false;
 };
 
 }  // namespace tarvelo::printer

@@ -2,6 +2,9 @@
 
 #include <winspool.h>
 
+// winsplp.h needs the types of winspool.h.
+#include <winsplp.h>
+
 namespace tarvelo::printer {
 
 namespace {
@@ -99,19 +102,11 @@ std::optional<JobUser> ProcessUser() {
   return JobUser{std::move(*sid), std::wstring(name, chars - 1)};
 }
 
-OwnRights::OwnRights() {
-  if (OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &token_)) {
-    RevertToSelf();
-  } else {
-    token_ = nullptr;
-  }
-}
+// The spooler's own pair: it knows the token it impersonates with and takes it back.
+OwnRights::OwnRights() : token_(RevertToPrinterSelf()) {}
 
 OwnRights::~OwnRights() {
-  if (token_ != nullptr) {
-    SetThreadToken(nullptr, token_);
-    CloseHandle(token_);
-  }
+  if (token_ != nullptr) ImpersonatePrinterClient(token_);
 }
 
 }  // namespace tarvelo::printer

@@ -13,8 +13,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "EventLog.h"
 #include "JobFile.h"
+#include "JobProperties.h"
 #include "JobUser.h"
 #include "MonitorNames.h"
 #include "MonitorRegistry.h"
@@ -41,6 +44,12 @@ struct Port {
   std::u16string title;
   std::unique_ptr<JobFile> file;
   bool failed = false;
+  JobProperties properties;
+  // A piece whose write failed for a passing reason: the spooler tries it again, and only that
+  // piece may follow, or the job would have a gap.
+  std::vector<BYTE> retryPiece;
+  bool retryPending = false;
+  bool statusShown = false;  // the port shows a passing fault
 };
 
 struct Xcv {
@@ -74,13 +83,86 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-// Tells the spooler the job has left it (written, or failed and given up), so it leaves the queue.
-void ReportJobEnd(Port& port, bool written) {
+enum class JobEnd { Written, Refused, Retry, Leave };
+
+// Tells the spooler what became of the job, where it gave one: written or refused, it leaves the
+// queue; a job hit by a passing fault is sent again from its start (Retry) or left to the
+// spooler, which keeps it with the port's error status (Leave).
+void ReportJobEnd(Port& port, JobEnd end) {
   if (port.printer == nullptr) return;
-  SetJobW(port.printer, port.jobId, 0, nullptr,
-          written ? JOB_CONTROL_SENT_TO_PRINTER : JOB_CONTROL_DELETE);
+  switch (end) {
+    case JobEnd::Written:
+      SetJobW(port.printer, port.jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+      break;
+    case JobEnd::Refused:
+      SetJobW(port.printer, port.jobId, 0, nullptr, JOB_CONTROL_DELETE);
+      break;
+    case JobEnd::Retry:
+      SetJobW(port.printer, port.jobId, 0, nullptr, JOB_CONTROL_RESTART);
+      break;
+    case JobEnd::Leave:
+      break;
+  }
   ClosePrinter(port.printer);
   port.printer = nullptr;
+}
+
+std::wstring ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  std::wstring result = L"Fehler " + std::to_wstring(error);
+  if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr) > 0) {
+    std::wstring message = text;
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+      message.pop_back();
+    }
+    result += L": " + message;
+  }
+  LocalFree(text);
+  return result;
+}
+
+// The job's status text, shown in the printer's queue; nullptr clears it. Only where the spooler
+// gave a job (Wine gives none).
+void SetJobStatus(Port& port, const wchar_t* text) {
+  if (port.printer == nullptr) return;
+  DWORD needed = 0;
+  GetJobW(port.printer, port.jobId, 1, nullptr, 0, &needed);
+  if (needed == 0) return;
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(port.printer, port.jobId, 1, buffer.data(), needed, &needed)) return;
+  auto* job = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
+  job->pStatus = const_cast<wchar_t*>(text);
+  job->Status =
+      text != nullptr ? (job->Status | JOB_STATUS_ERROR) : (job->Status & ~JOB_STATUS_ERROR);
+  job->Position = JOB_POSITION_UNSPECIFIED;
+  SetJobW(port.printer, port.jobId, 1, buffer.data(), 0);
+}
+
+// A passing fault shows in the job's status, as a printer out of paper does, and the spooler
+// holds the job; the first one of a series also goes to the event log.
+void ShowPassingFault(Port& port, DWORD error) {
+  const std::wstring text = L"tarvelo kann den Auftrag gerade nicht ablegen (" + ErrorText(error) +
+                            L"); er wird erneut versucht.";
+  if (!port.statusShown) LogPassingFault(text);
+  SetJobStatus(port, text.c_str());
+  port.statusShown = true;
+}
+
+void ClearPassingFault(Port& port) {
+  if (!port.statusShown) return;
+  SetJobStatus(port, nullptr);
+  port.statusShown = false;
+}
+
+BOOL Refuse(Port& port, const JobOutcome& outcome) {
+  LogRefusal(outcome.reason);
+  if (port.file) port.file->Discard();
+  port.file.reset();
+  port.failed = true;
+  ReportJobEnd(port, JobEnd::Refused);
+  return Fail(outcome.error);
 }
 
 BOOL WINAPI EnumPorts(HANDLE monitor, LPWSTR /*name*/, DWORD level, LPBYTE ports, DWORD size,
@@ -132,11 +214,13 @@ BOOL WINAPI OpenPort(HANDLE monitor, LPWSTR name, PHANDLE handle) {
 }
 
 // Everything a job needs before its first byte: title, user, installation, namespace, folder.
-DWORD StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
-  ReportJobEnd(port, false);  // a job begun and never ended on this port
+JobOutcome StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+  ReportJobEnd(port, JobEnd::Leave);  // a job begun and never ended on this port
   port.file.reset();
   port.jobId = jobId;
   port.failed = false;
+  port.retryPending = false;
+  port.retryPiece.clear();
   if (printerName != nullptr && jobId != 0) {
     OpenPrinterW(printerName, &port.printer, nullptr);
   }
@@ -156,46 +240,82 @@ DWORD StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE 
     if (entry) user = UserNamed(entry->user);
   }
   if (!user) user = ProcessUser();
-  if (!user || !IsUsableNamespace(U16(user->name))) return ERROR_NO_SUCH_USER;
+  if (!user || !IsUsableNamespace(U16(user->name))) {
+    return JobOutcome::Refused(ERROR_NO_SUCH_USER,
+                               L"Ein Auftrag ohne erkennbaren Benutzer wurde abgewiesen.");
+  }
+  port.properties.Start(port.title, FullNameOf(user->name));
 
   const std::wstring installDir = port.monitor->registry.ReadString(kInstallDirValue);
-  if (installDir.empty()) return ERROR_PATH_NOT_FOUND;
+  if (installDir.empty()) {
+    return JobOutcome::Refused(ERROR_PATH_NOT_FOUND,
+                               L"Der Anschluss kennt keine Installation (Wert \"InstallDir\").");
+  }
   const std::u16string ns = ReadNamespace(U16(installDir));
-  if (!IsUsableNamespace(ns)) return ERROR_INVALID_DATA;
+  if (!IsUsableNamespace(ns)) {
+    return JobOutcome::Refused(ERROR_INVALID_DATA, L"Der Namespace in \"" + installDir +
+                                                       L"res\\global.ini\" ist ungültig.");
+  }
 
   std::u16string folder;
+  JobOutcome prepared;
   {
-    // The levels and the user's folder need the spooler's rights; the job is written as the user.
+    // The user's folder is made with the spooler's rights; the job is written as the user.
     OwnRights own;
-    folder = PrepareUserFolder(GetCommonAppDataDir(), ns, U16(user->name), user->Sid());
+    prepared = PrepareUserFolder(GetCommonAppDataDir(), ns, U16(user->name), user->Sid(), folder);
   }
-  if (folder.empty()) return GetLastError();
+  if (!prepared.ok()) return prepared;
   auto file = std::make_unique<JobFile>();
-  if (!file->Create(folder, port.jobId)) return GetLastError();
+  if (!file->Create(folder, port.jobId)) return JobOutcome::Passing(GetLastError());
   port.file = std::move(file);
-  return ERROR_SUCCESS;
+  return {};
 }
 
 BOOL WINAPI StartDocPort(HANDLE handle, LPWSTR printerName, DWORD jobId, DWORD level,
                          LPBYTE docInfo) {
   auto& port = *static_cast<Port*>(handle);
-  const DWORD error = StartJob(port, printerName, jobId, level, docInfo);
-  if (error == ERROR_SUCCESS) return TRUE;
+  const JobOutcome outcome = StartJob(port, printerName, jobId, level, docInfo);
+  if (outcome.ok()) {
+    ClearPassingFault(port);
+    return TRUE;
+  }
+  if (outcome.refused) return Refuse(port, outcome);
+  // Kept: the spooler holds the job with the port's error status and tries it again.
   port.failed = true;
   port.file.reset();
-  ReportJobEnd(port, false);
-  return Fail(error);
+  ShowPassingFault(port, outcome.error);
+  ReportJobEnd(port, JobEnd::Leave);
+  return Fail(outcome.error);
 }
 
 BOOL WINAPI WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written) {
   auto& port = *static_cast<Port*>(handle);
   *written = 0;
   if (port.failed || !port.file) return Fail(ERROR_CANCELLED);
-  if (port.file->Write(buffer, size, written)) return TRUE;
-  // A job with a gap is no job: it is dropped at once, the rest of its data refused.
+  if (port.retryPending && (size != port.retryPiece.size() ||
+                            (size > 0 && std::memcmp(buffer, port.retryPiece.data(), size) != 0))) {
+    // The spooler went on without the piece that failed: a job with a gap is no job.
+    port.file->Discard();
+    port.failed = true;
+    return Fail(ERROR_CANCELLED);
+  }
+  if (port.file->Write(buffer, size, written)) {
+    port.properties.Seen(buffer, *written);
+    port.retryPending = false;
+    port.retryPiece.clear();
+    ClearPassingFault(port);
+    return TRUE;
+  }
   const DWORD error = GetLastError();
-  port.file->Discard();
-  port.failed = true;
+  if (port.file->broken()) {
+    port.file->Discard();
+    port.failed = true;
+    return Fail(error);
+  }
+  // Nothing of the piece stays in the file: the spooler holds the job and writes it again.
+  port.retryPiece.assign(buffer, buffer + size);
+  port.retryPending = true;
+  ShowPassingFault(port, error);
   return Fail(error);
 }
 
@@ -206,21 +326,47 @@ BOOL WINAPI ReadPort(HANDLE, LPBYTE, DWORD, LPDWORD read) {
 
 BOOL WINAPI EndDocPort(HANDLE handle) {
   auto& port = *static_cast<Port*>(handle);
-  DWORD error = ERROR_CANCELLED;
-  bool written = false;
-  if (!port.failed && port.file) {
-    written = port.file->Commit(port.title, port.jobId);
-    if (!written) error = GetLastError();
+  if (port.failed || !port.file) {
+    // Refused, or kept for the spooler's retry: already told.
+    port.file.reset();
+    port.failed = false;
+    ReportJobEnd(port, JobEnd::Leave);
+    return Fail(ERROR_CANCELLED);
+  }
+  if (port.retryPending) {
+    // Ended while a piece still waited for its retry: the job is sent again from its start.
+    port.file->Discard();
+    port.file.reset();
+    port.retryPending = false;
+    ReportJobEnd(port, JobEnd::Retry);
+    return Fail(ERROR_CANCELLED);
+  }
+  if (port.file->size() == 0) {
+    // Nothing to convert: an empty PDF would stand for a job that never came.
+    return Refuse(
+        port, JobOutcome::Refused(ERROR_NO_DATA, L"Ein leerer Auftrag (0 Byte) wurde abgewiesen."));
+  }
+  // The document's properties follow its pages (a PostScript job only).
+  const std::string tail = port.properties.Tail();
+  DWORD tailWritten = 0;
+  if (!port.file->Write(reinterpret_cast<const BYTE*>(tail.data()), static_cast<DWORD>(tail.size()),
+                        &tailWritten) ||
+      !port.file->Commit(port.title, port.jobId)) {
+    const DWORD error = GetLastError();
+    port.file.reset();
+    ShowPassingFault(port, error);
+    ReportJobEnd(port, JobEnd::Retry);
+    return Fail(error);
   }
   port.file.reset();
-  port.failed = false;
-  ReportJobEnd(port, written);
-  return written ? TRUE : Fail(error);
+  ClearPassingFault(port);
+  ReportJobEnd(port, JobEnd::Written);
+  return TRUE;
 }
 
 BOOL WINAPI ClosePort(HANDLE handle) {
   auto* port = static_cast<Port*>(handle);
-  ReportJobEnd(*port, false);
+  ReportJobEnd(*port, JobEnd::Leave);
   delete port;
   return TRUE;
 }

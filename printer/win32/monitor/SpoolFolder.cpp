@@ -1,6 +1,9 @@
 #include "SpoolFolder.h"
 
+#include <aclapi.h>
+
 #include <ctime>
+#include <vector>
 
 #include "core/Paths.h"
 #include "core/SpoolName.h"
@@ -13,23 +16,84 @@ namespace tarvelo::printer {
 
 namespace {
 
-bool IsRealFolder(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+struct LocalMemory {
+  void* p = nullptr;
+  ~LocalMemory() { LocalFree(p); }
+};
+
+// The entry itself, never what a junction or link points to.
+win::UniqueHandle OpenEntry(const std::u16string& path) {
+  return win::UniqueHandle(
+      CreateFileW(win::Wide(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// One of the levels that belong to the installation: made when missing, never followed when it
-// is a link.
-bool EnsureLevel(const std::u16string& dir) {
-  const std::wstring path = win::Wide(dir);
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    CreateDirectoryW(path.c_str(), nullptr);
+bool IsRealFolder(HANDLE entry) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(entry, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// The owner's SID, copied; empty when it cannot be read.
+std::vector<BYTE> OwnerOf(HANDLE entry) {
+  PSID owner = nullptr;
+  LocalMemory descriptor;
+  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor.p) != ERROR_SUCCESS ||
+      owner == nullptr) {
+    return {};
   }
-  if (!IsRealFolder(GetFileAttributesW(path.c_str()))) {
-    SetLastError(ERROR_BAD_PATHNAME);
-    return false;
+  std::vector<BYTE> copy(GetLengthSid(owner));
+  CopySid(static_cast<DWORD>(copy.size()), copy.data(), owner);
+  return copy;
+}
+
+bool IsProcessUser(PSID sid) {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const win::UniqueHandle token(raw);
+  BYTE buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+  DWORD size = 0;
+  if (!GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &size)) return false;
+  return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid) != FALSE;
+}
+
+// A level of the installation: a real folder owned by the administrators or by the account the
+// monitor runs as (SYSTEM in the spooler; where the monitor runs inside the printing program, as
+// under Wine, the system gives every folder that account).
+JobOutcome CheckLevel(const std::u16string& dir) {
+  const win::UniqueHandle entry = OpenEntry(dir);
+  if (!entry) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return JobOutcome::Passing(ERROR_PATH_NOT_FOUND);
+    }
+    return JobOutcome::Passing(error);
   }
-  return true;
+  std::vector<BYTE> owner = OwnerOf(entry.Get());
+  const bool systems =
+      !owner.empty() &&
+      (IsWellKnownSid(owner.data(), WinBuiltinAdministratorsSid) ||
+       IsWellKnownSid(owner.data(), WinLocalSystemSid) || IsProcessUser(owner.data()));
+  if (!IsRealFolder(entry.Get()) || !systems) {
+    return JobOutcome::Refused(ERROR_BAD_PATHNAME,
+                               L"Der Spool-Ordner \"" + win::Wide(dir) +
+                                   L"\" ist kein Ordner des Systems; die Installation muss "
+                                   L"repariert werden.");
+  }
+  return {};
+}
+
+std::wstring AccountName(PSID sid) {
+  wchar_t name[256];
+  wchar_t domain[256];
+  DWORD nameChars = 256;
+  DWORD domainChars = 256;
+  SID_NAME_USE use{};
+  if (!LookupAccountSidW(nullptr, sid, name, &nameChars, domain, &domainChars, &use)) return {};
+  return std::wstring(name, nameChars);
 }
 
 // Renames the entry itself (a link, not its target) to its moved-aside name beside it.
@@ -79,27 +143,51 @@ bool CreateUserFolder(const std::u16string& dir, const std::wstring& sid) {
 
 }  // namespace
 
-std::u16string PrepareUserFolder(const std::u16string& commonAppData, const std::u16string& ns,
-                                 const std::u16string& user, PSID userSid) {
-  std::u16string dir = ComposeSpoolDir(commonAppData, ns, user);
+JobOutcome PrepareUserFolder(const std::u16string& commonAppData, const std::u16string& ns,
+                             const std::u16string& user, PSID userSid, std::u16string& dir) {
+  dir = ComposeSpoolDir(commonAppData, ns, user);
   dir.pop_back();  // the trailing separator
   const std::u16string nsLevel = dir.substr(0, dir.size() - user.size() - 1);
   const std::u16string root = nsLevel.substr(0, nsLevel.size() - ns.size() - 1);
-  if (!EnsureLevel(root) || !EnsureLevel(nsLevel)) return {};
+  // Only the installation makes the levels; no user can make or change them.
+  for (const std::u16string& level : {root, nsLevel}) {
+    JobOutcome checked = CheckLevel(level);
+    if (!checked.ok()) return checked;
+  }
 
   const std::wstring sid = win::SidText(userSid);
-  if (sid.empty()) return {};
-  if (win::IsRealFolderOwnedBy(dir, userSid)) return dir;
-  if (GetFileAttributesW(win::Wide(dir).c_str()) != INVALID_FILE_ATTRIBUTES && !MoveAside(dir)) {
-    return {};
+  if (sid.empty()) return JobOutcome::Passing(GetLastError());
+  if (win::IsRealFolderOwnedBy(dir, userSid)) return {};
+  if (const win::UniqueHandle entry = OpenEntry(dir)) {
+    if (IsRealFolder(entry.Get())) {
+      std::vector<BYTE> owner = OwnerOf(entry.Get());
+      const std::wstring ownerName = owner.empty() ? L"" : AccountName(owner.data());
+      if (!ownerName.empty() && CompareStringOrdinal(ownerName.c_str(), -1, win::Wide(user).c_str(),
+                                                     -1, TRUE) == CSTR_EQUAL) {
+        // Two accounts of one name (a local and a domain one) would share the folder: both keep
+        // theirs, untouched, and this one's jobs are refused until an administrator decides.
+        return JobOutcome::Refused(ERROR_ACCESS_DENIED,
+                                   L"Der Spool-Ordner \"" + win::Wide(dir) +
+                                       L"\" gehört einem anderen Konto gleichen Namens (" +
+                                       win::SidText(owner.data()) + L"); der Auftrag von " + sid +
+                                       L" wurde abgewiesen.");
+      }
+    }
   }
-  if (!CreateUserFolder(dir, sid)) return {};
+  if (GetFileAttributesW(win::Wide(dir).c_str()) != INVALID_FILE_ATTRIBUTES && !MoveAside(dir)) {
+    return JobOutcome::Passing(GetLastError());
+  }
+  if (!CreateUserFolder(dir, sid)) {
+    const DWORD error = GetLastError();
+    return JobOutcome::Passing(error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error);
+  }
   // Made just now; anything else in its place (a race) is not used.
   if (!win::IsRealFolderOwnedBy(dir, userSid)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return {};
+    return JobOutcome::Refused(ERROR_ACCESS_DENIED, L"Der Spool-Ordner \"" + win::Wide(dir) +
+                                                        L"\" ist nach dem Anlegen nicht der "
+                                                        L"eigene Ordner des Benutzers.");
   }
-  return dir;
+  return {};
 }
 
 }  // namespace tarvelo::printer

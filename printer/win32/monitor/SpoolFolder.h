@@ -6,13 +6,26 @@
 
 namespace tarvelo::printer {
 
-// Makes commonAppData\tarvelo\ns\user ready for a job and returns it (without a trailing
-// separator), or "" with GetLastError set. The two levels above are made when missing and refused
-// when one is not a real folder; the user's folder is made private to the user and owned by them.
-// An entry of that name that is not a real folder owned by the user (a file, a junction or link, a
-// folder of someone else) is renamed aside, never written into, and a fresh folder is made.
-// Needs the rights to make folders there and to give one to the user (the spooler's own).
-std::u16string PrepareUserFolder(const std::u16string& commonAppData, const std::u16string& ns,
-                                 const std::u16string& user, PSID userSid);
+// What became of a folder or job: written, kept for a later try (a passing fault: the spooler
+// holds the job), or refused (the job ends; reason goes to the event log).
+struct JobOutcome {
+  DWORD error = ERROR_SUCCESS;
+  bool refused = false;
+  std::wstring reason;
+  bool ok() const { return error == ERROR_SUCCESS; }
+  static JobOutcome Passing(DWORD error) { return {error, false, {}}; }
+  static JobOutcome Refused(DWORD error, std::wstring why) { return {error, true, std::move(why)}; }
+};
+
+// Makes commonAppData\tarvelo\ns\user ready for a job and sets dir to it (without a trailing
+// separator). The two levels above belong to the installation: missing ones are a passing fault
+// (being installed or repaired), ones that are not real folders of the administrators refuse the
+// job. The user's folder is made private to the user and owned by them. An entry of that name
+// that is not such a folder (a file, a junction or link, an older installation's folder of
+// another account) is renamed aside and a fresh folder made; a folder owned by another account
+// of the same name (a local and a domain account) is left alone and the job refused. Needs the
+// spooler's own rights.
+JobOutcome PrepareUserFolder(const std::u16string& commonAppData, const std::u16string& ns,
+                             const std::u16string& user, PSID userSid, std::u16string& dir);
 
 }  // namespace tarvelo::printer

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "MonitorNames.h"
+#include "core/Win32Support_p.h"
+#include "system/ErrorText.h"
 
 namespace tarvelo::printer::setup {
 
@@ -53,20 +55,8 @@ std::wstring PortKey() {
 }  // namespace
 
 std::wstring ErrorText(unsigned long code) {
-  wchar_t* text = nullptr;
-  std::wstring result = L"(Fehler " + std::to_wstring(code);
-  if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr) > 0) {
-    std::wstring message = text;
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                                message.back() == L' ' || message.back() == L'.')) {
-      message.pop_back();
-    }
-    if (!message.empty()) result += L": " + message;
-  }
-  LocalFree(text);
-  return result + L").";
+  const std::error_code error(static_cast<int>(code), std::system_category());
+  return L"(Fehler " + std::to_wstring(code) + L": " + win::Wide(tarvelo::ErrorText(error)) + L").";
 }
 
 void RegisterMonitor(const std::wstring& installDir) {

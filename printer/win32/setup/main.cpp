@@ -1,12 +1,18 @@
-// tarvelosetup install|uninstall [--driver NAME] [--install-dir DIR]
-// Installs the port monitor (which must lie in the system folder already), its port and the
-// printer "tarvelo", or removes them. Shows no window; a failure is a German line on stderr and
-// a non-zero exit code.
+// tarvelosetup install|uninstall|levels|remove-levels|protect-folder|end-programs|start-watcher
+//   [--driver NAME] [--install-dir DIR]
+// install/uninstall: the port monitor (which must lie in the system folder already), its port,
+// its event-log source and the printer "tarvelo". levels/remove-levels: the spool levels of the
+// installation's namespace. protect-folder: the installation folder's own DACL. end-programs:
+// ends what still runs from the installation folder. start-watcher: the installation's watcher
+// for the user at this desktop, unelevated (exit code 3: left to the next log-on).
+// Shows no window; a failure is a German line on stderr and exit code 1 (2: a wrong command line).
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "Folders.h"
+#include "Session.h"
 #include "Steps.h"
 
 namespace {
@@ -14,6 +20,7 @@ namespace {
 using namespace tarvelo::printer::setup;
 
 constexpr wchar_t kDefaultDriver[] = L"Microsoft PS Class Driver";
+constexpr int kLeftToLogOn = 3;
 
 void WriteError(const std::wstring& text) {
   const std::wstring line = L"tarvelosetup: " + text + L"\n";
@@ -63,7 +70,8 @@ std::wstring FullFolder(const std::wstring& dir) {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring usage =
-      L"Aufruf: tarvelosetup install|uninstall [--driver NAME] [--install-dir ORDNER]";
+      L"Aufruf: tarvelosetup install|uninstall|levels|remove-levels|protect-folder|end-programs|"
+      L"start-watcher [--driver NAME] [--install-dir ORDNER]";
   if (argc < 2) {
     WriteError(usage);
     return 2;
@@ -81,20 +89,32 @@ int wmain(int argc, wchar_t** argv) {
       return 2;
     }
   }
-  if (action != L"install" && action != L"uninstall") {
-    WriteError(usage);
-    return 2;
-  }
+  const std::wstring folder = FullFolder(installDir);
   try {
     if (action == L"install") {
-      RegisterMonitor(FullFolder(installDir));
+      RegisterMonitor(folder);
+      RegisterEventSource();
       AddTarveloPort();
       InstallDriver(driver);
       AddTarveloPrinter(driver);
-    } else {
+    } else if (action == L"uninstall") {
       RemoveTarveloPrinter();
       RemoveTarveloPort();
       UnregisterMonitor();
+      UnregisterEventSource();
+    } else if (action == L"levels") {
+      MakeSpoolLevels(folder);
+    } else if (action == L"remove-levels") {
+      RemoveSpoolLevels(folder);
+    } else if (action == L"protect-folder") {
+      ProtectInstallFolder(folder);
+    } else if (action == L"end-programs") {
+      EndInstalledPrograms(folder);
+    } else if (action == L"start-watcher") {
+      if (!StartAsDesktopUser(folder + L"tarvelohelper.exe")) return kLeftToLogOn;
+    } else {
+      WriteError(usage);
+      return 2;
     }
   } catch (const SetupError& e) {
     WriteError(e.message());

@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "LinuxRun.h"
+#include "WideText_win.h"
 
 namespace {
 
-std::string Utf8(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                      nullptr);
-  return out;
-}
+using tarvelo::test::Utf8;
 
 bool IsWindowsPath(const std::wstring& s) {
   return (s.size() >= 3 && std::iswalpha(s[0]) && s[1] == L':' && s[2] == L'\\') ||

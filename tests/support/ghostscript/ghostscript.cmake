@@ -10,14 +10,15 @@ set(gs_script_mode FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_R
                                     WORLD_READ WORLD_EXECUTE)
 
 add_executable(tarvelo_gs_recorder "${gs_src}/Recorder.cpp"
-               "${gs_src}/Recorder_${TARVELO_PLATFORM}.cpp")
+               "${gs_src}/Recorder_${TARVELO_PLATFORM}.cpp" ${wide_text})
+target_include_directories(tarvelo_gs_recorder PRIVATE "${gs_src}/..")
 set_target_properties(tarvelo_gs_recorder PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${gs_dir}")
 add_dependencies(tarvelo_test_support tarvelo_gs_recorder)
 
 if(WIN32)
   configure_file("${gs_src}/linux-run.sh.in" "${gs_dir}/linux-run.sh" ${gs_script_mode} @ONLY)
   add_executable(tarvelo_gs_forward "${gs_src}/Forward_win.cpp"
-                 "${gs_src}/../LinuxRun_win.cpp")
+                 "${gs_src}/../LinuxRun_win.cpp" ${wide_text})
   target_include_directories(tarvelo_gs_forward PRIVATE "${gs_src}/..")
   target_compile_definitions(tarvelo_gs_forward PRIVATE
     TARVELO_TEST_GS_DIR="${gs_dir}" TARVELO_SYSTEM_GS="${TARVELO_SYSTEM_GS}")

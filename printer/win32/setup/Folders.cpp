@@ -1,0 +1,279 @@
+#include "Folders.h"
+
+#include <windows.h>
+// aclapi.h and sddl.h need the types of windows.h.
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "MonitorNames.h"
+#include "Steps.h"
+#include "system/Settings.h"
+
+namespace tarvelo::printer::setup {
+
+namespace {
+
+// Users: list, traverse, read attributes and permissions; nothing that adds or changes.
+constexpr wchar_t kLevelSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200a9;;;BU)";
+constexpr wchar_t kInstallFolderSddl[] =
+    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr wchar_t kInstalledFileSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+
+[[noreturn]] void Fail(const std::wstring& what, DWORD code) {
+  throw SetupError(what + L" " + ErrorText(code));
+}
+
+struct LocalMemory {
+  void* p = nullptr;
+  ~LocalMemory() { LocalFree(p); }
+};
+
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+// The rights of an administrator that pass over a DACL which shuts them out: taking ownership
+// and restoring (writing owner and DACL), backing up (reading them).
+void EnablePrivileges() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    Fail(L"Die Rechte des Administrators können nicht gelesen werden.", GetLastError());
+  }
+  for (const wchar_t* name : {SE_TAKE_OWNERSHIP_NAME, SE_RESTORE_NAME, SE_BACKUP_NAME}) {
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid) ||
+        !AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) ||
+        GetLastError() != ERROR_SUCCESS) {
+      const DWORD error = GetLastError();
+      CloseHandle(token);
+      Fail(std::wstring(L"Das Recht ") + name + L" fehlt.", error);
+    }
+  }
+  CloseHandle(token);
+}
+
+HANDLE OpenEntry(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsRealFolder(HANDLE entry) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(entry, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// Owner Administrators and the given protected DACL, on the open entry itself.
+void SetSystemSecurity(HANDLE entry, const wchar_t* sddl, const std::wstring& path) {
+  LocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor.p,
+                                                            nullptr)) {
+    Fail(L"Interner Fehler bei den Zugriffsrechten.", GetLastError());
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor.p, &present, &dacl, &defaulted);
+  BYTE admins[SECURITY_MAX_SID_SIZE];
+  DWORD adminsSize = sizeof(admins);
+  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &adminsSize);
+  const DWORD result = SetSecurityInfo(
+      entry, SE_FILE_OBJECT,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      admins, nullptr, dacl, nullptr);
+  if (result != ERROR_SUCCESS) {
+    Fail(L"Die Zugriffsrechte von \"" + path + L"\" können nicht gesetzt werden.", result);
+  }
+}
+
+// Renames the entry itself (a link, not its target) beside it.
+void MoveAside(const std::wstring& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring target =
+        path + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
+    if (MoveFileExW(path.c_str(), target.c_str(), 0)) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      Fail(L"\"" + path + L"\" ist kein Ordner und lässt sich nicht beiseite legen.", error);
+    }
+  }
+  Fail(L"\"" + path + L"\" lässt sich nicht beiseite legen.", ERROR_ALREADY_EXISTS);
+}
+
+// One level: made, or taken over as it is when it is a real folder (whoever made it, whatever
+// its DACL, also while someone holds it open), or moved aside and made afresh.
+void MakeLevel(const std::wstring& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      Fail(L"Der Ordner \"" + path + L"\" kann nicht angelegt werden.", GetLastError());
+    }
+    Handle entry{OpenEntry(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
+    if (entry.h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) continue;  // gone meanwhile: made again
+      Fail(L"Der Ordner \"" + path + L"\" kann nicht geöffnet werden.", error);
+    }
+    if (!IsRealFolder(entry.h)) {
+      CloseHandle(entry.h);
+      entry.h = INVALID_HANDLE_VALUE;
+      MoveAside(path);
+      continue;
+    }
+    SetSystemSecurity(entry.h, kLevelSddl, path);
+    return;
+  }
+  Fail(L"Der Ordner \"" + path + L"\" wird immer wieder ersetzt.", ERROR_RETRY);
+}
+
+std::wstring CommonAppData() {
+  wchar_t dir[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dir))) {
+    Fail(L"Der Ordner für Programmdaten ist nicht bekannt.", ERROR_PATH_NOT_FOUND);
+  }
+  return dir;
+}
+
+// The namespace, checked with the programs' own rule before it becomes part of a path.
+std::wstring Namespace(const std::wstring& installDir) {
+  const std::u16string dir(installDir.begin(), installDir.end());
+  const std::u16string ns = ReadNamespace(dir);
+  if (!IsUsableNamespace(ns)) {
+    const std::u16string ini = GlobalIniPath(dir);
+    throw SetupError(L"Der Namespace in \"" + std::wstring(ini.begin(), ini.end()) +
+                     L"\" ist ungültig.");
+  }
+  return std::wstring(ns.begin(), ns.end());
+}
+
+void ProtectTree(const std::wstring& dir) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = dir + L"\\" + name;
+    Handle entry{OpenEntry(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
+    if (entry.h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      FindClose(search);
+      Fail(L"\"" + path + L"\" kann nicht geöffnet werden.", error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(entry.h, &info);
+    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      // Nothing of ours is a link: one would lead the installer's writes elsewhere.
+      CloseHandle(entry.h);
+      entry.h = INVALID_HANDLE_VALUE;
+      if (!(folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str()))) {
+        const DWORD error = GetLastError();
+        FindClose(search);
+        Fail(L"Die Verknüpfung \"" + path + L"\" lässt sich nicht entfernen.", error);
+      }
+      continue;
+    }
+    SetSystemSecurity(entry.h, folder ? kInstallFolderSddl : kInstalledFileSddl, path);
+    if (folder) ProtectTree(path);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// What an installation puts into its folder; a folder holding anything else is someone else's
+// too, and its permissions are not ours to replace.
+bool IsInstallationEntry(const std::wstring& name) {
+  for (const wchar_t* own : {L"tarvelo.exe", L"tarvelohelper.exe", L"tarvelosetup.exe",
+                             L"uninstall.exe", L"res", L"gs"}) {
+    if (CompareStringOrdinal(name.c_str(), -1, own, -1, TRUE) == CSTR_EQUAL) return true;
+  }
+  return false;
+}
+
+void CheckOnlyInstallationEntries(const std::wstring& dir) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L".." || IsInstallationEntry(name)) continue;
+    FindClose(search);
+    throw SetupError(L"Der Ordner \"" + dir + L"\" enthält fremde Dateien (\"" + name +
+                     L"\"); bitte wählen Sie einen leeren Ordner.");
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+std::wstring WithoutTrailingSeparator(std::wstring dir) {
+  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+void MakeSpoolLevels(const std::wstring& installDir) {
+  const std::wstring ns = Namespace(installDir);
+  EnablePrivileges();
+  const std::wstring root = CommonAppData() + L"\\tarvelo";
+  MakeLevel(root);
+  MakeLevel(root + L"\\" + ns);
+}
+
+void RemoveSpoolLevels(const std::wstring& installDir) {
+  const std::wstring root = CommonAppData() + L"\\tarvelo";
+  // Removing a link removes the link alone; a level that still holds users' folders stays.
+  RemoveDirectoryW((root + L"\\" + Namespace(installDir)).c_str());
+  RemoveDirectoryW(root.c_str());
+}
+
+void ProtectInstallFolder(const std::wstring& installDir) {
+  const std::wstring dir = WithoutTrailingSeparator(installDir);
+  EnablePrivileges();
+  if (SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr) != ERROR_SUCCESS &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      Fail(L"Der Ordner \"" + dir + L"\" kann nicht angelegt werden.", GetLastError());
+    }
+  }
+  Handle entry{OpenEntry(dir, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
+  if (entry.h == INVALID_HANDLE_VALUE) {
+    Fail(L"Der Ordner \"" + dir + L"\" kann nicht geöffnet werden.", GetLastError());
+  }
+  if (!IsRealFolder(entry.h)) {
+    Fail(L"\"" + dir + L"\" ist kein Ordner (eine Verknüpfung?); bitte wählen Sie einen anderen.",
+         ERROR_DIRECTORY);
+  }
+  CheckOnlyInstallationEntries(dir);
+  SetSystemSecurity(entry.h, kInstallFolderSddl, dir);
+  ProtectTree(dir);
+}
+
+void RegisterEventSource() {
+  HKEY key = nullptr;
+  const LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, nullptr, 0,
+                                      KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr);
+  if (result != ERROR_SUCCESS) {
+    Fail(L"Die Quelle für die Ereignisanzeige kann nicht eingetragen werden.",
+         static_cast<DWORD>(result));
+  }
+  const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+  RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
+                 sizeof(types));
+  RegCloseKey(key);
+}
+
+void UnregisterEventSource() {
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kEventSourceKey, KEY_WOW64_64KEY, 0);
+}
+
+}  // namespace tarvelo::printer::setup
