@@ -72,17 +72,8 @@ TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
   fs::remove_all(level, ec);
   fs::create_directories(level.parent_path());
   WriteFile(level, "not a folder");
-#ifdef _WIN32
-  // The levels are the installation's to repair; the watcher waits for its folder, saying nothing.
-  ChildProcess watcher;
-  ASSERT_TRUE(StartWatcher(watcher, inst));
-  SleepMs(static_cast<int>(Timing().nothing.count()));
-  EXPECT_TRUE(watcher.Running());
-  EXPECT_TRUE(Boxes(inst).empty());
-  watcher.Kill();
-#else
+  // Something else in place of a level is a broken installation that no waiting mends.
   ExpectReportAndEnd(inst, kSpoolFolderError);
-#endif
   fs::remove(level, ec);
 }
 
