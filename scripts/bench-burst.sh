@@ -21,9 +21,9 @@ build=${1:-}
 if [ -z "$build" ]; then
   build=build/linux-release
   cmake --preset linux-release >/dev/null
-  cmake --build --preset linux-release -j2 --target tarvelo tarvelohelper >/dev/null
+  cmake --build --preset linux-release -j2 --target tarvelo tarvelohelper tarvelo_setup >/dev/null
 fi
-for p in tarvelo tarvelohelper; do
+for p in tarvelo tarvelohelper tarvelo-setup; do
   [ -x "$build/bin/$p" ] || { echo "no $build/bin/$p" >&2; exit 1; }
 done
 
@@ -50,6 +50,8 @@ make_installation "$install" "$ns"
 mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
 chmod 700 "$work/run"
 cp "$build/bin/tarvelo" "$build/bin/tarvelohelper" "$install/"
+# The spool levels as the package makes them; the watcher makes only its own folder.
+"$build/bin/tarvelo-setup" levels "$work/common" "$ns" || exit 1
 export TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 

@@ -51,8 +51,8 @@ if [ "$mode" != "--windows-only" ]; then
   build=build/bench-watcher
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
     -DTARVELO_TESTS=ON >/dev/null
-  cmake --build "$build" -j2 --target tarvelohelper tarvelo tarvelo_test_recorder tarvelo_bench_watcher \
-    >/dev/null
+  cmake --build "$build" -j2 --target tarvelohelper tarvelo tarvelo_setup tarvelo_test_recorder \
+    tarvelo_bench_watcher >/dev/null
   recorder=$(find "$build" -name tarvelo_test_recorder -type f -perm -u+x | head -n 1)
   driver=$(find "$build" -name tarvelo_bench_watcher -type f -perm -u+x | head -n 1)
 
@@ -62,6 +62,8 @@ if [ "$mode" != "--windows-only" ]; then
   chmod 700 "$work/run"
   cp "$build/bin/tarvelohelper" "$install/"
   cp "$recorder" "$install/tarvelo"
+  # The spool levels as the package makes them; the watcher makes only its own folder.
+  "$build/bin/tarvelo-setup" levels "$work/common" bench || exit 1
 
   # Private folders: no real spool folder is touched, and no running watcher holds the guard.
   TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
@@ -165,6 +167,8 @@ export WINEPREFIX="$PWD/$winbuild/wineprefix"
 wininstall="$work/wininstall"
 make_installation "$wininstall" "bench-$$"
 cp "$winbuild/bin/tarvelohelper.exe" "$wininstall/"
+# The spool levels as the installer makes them (here plainly, inheriting ProgramData's ACL).
+mkdir -p "$WINEPREFIX/drive_c/ProgramData/tarvelo/bench-$$"
 "$winbuild/wine-run.sh" "$wininstall/tarvelohelper.exe" >/dev/null 2>&1 &
 wine_starter=$!
 
@@ -177,7 +181,7 @@ for _ in $(seq 300); do
       winpid=${p#/proc/}
     fi
   done
-  [ -n "$winpid" ] && [ -d "$WINEPREFIX/drive_c/ProgramData/tarvelo/bench-$$" ] && break
+  [ -n "$winpid" ] && [ -n "$(ls -A "$WINEPREFIX/drive_c/ProgramData/tarvelo/bench-$$")" ] && break
   sleep 0.1
 done
 if [ -z "$winpid" ]; then

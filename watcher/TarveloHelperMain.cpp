@@ -77,8 +77,10 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   }
 
   spoolDir_ = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
-  // Where we may make the folder and could not, the installation is broken. Where we may not,
-  // the printing component makes it on the user's first job, and we wait for it.
+  // Only the user's own folder is ever made here. Where we may make it and could not, the
+  // installation is broken. Where the level above is missing or not ours to write, the printing
+  // component's setup makes the levels and the printing component the folder on the user's first
+  // job, and we wait for it.
   const bool ready = ForceSpoolDirectory(spoolDir_);
   if (!ready && MayMakeSpoolFolder(spoolDir_)) {
     ShowMessage(u"korbhelper.exe: Das Spoolvane-PS-Verzeichnis existiert nicht.");
@@ -134,17 +136,23 @@ void TMainForm::ArmSpoolWatch() {
   PickUpWaitingJobs(spoolDir_);
 }
 
-// Folders coming and going in the nearest existing level above the spool folder.
-void TMainForm::WatchLevel() {
-  LevelChangeNotify.SetDirectory(NearestExistingLevel(spoolDir_));
+// Folders coming and going in the nearest existing level above the spool folder; returns that
+// level.
+std::u16string TMainForm::WatchLevel() {
+  const std::u16string level = NearestExistingLevel(spoolDir_);
+  LevelChangeNotify.SetDirectory(level);
   LevelChangeNotify.SetActive(true);
+  return level;
 }
 
-// Until the spool folder is there (and ours), the level above it is watched.
+// Until the spool folder is there (and ours), the nearest existing level above it is watched.
 void TMainForm::AwaitSpoolFolder(bool lookAgain) {
-  WatchLevel();
-  // Made while the level watch was not yet armed.
-  if (lookAgain && IsOwnSpoolFolder(spoolDir_)) WatchSpoolFolderAgain();
+  const std::u16string level = WatchLevel();
+  // Made while the level watch was not yet armed: the folder, or a level below the one watched
+  // (the setup makes both levels one after the other).
+  if (lookAgain && (IsOwnSpoolFolder(spoolDir_) || NearestExistingLevel(spoolDir_) != level)) {
+    WatchSpoolFolderAgain();
+  }
 }
 
 // The spool folder went, or folders changed above it (rarely: a user's first job, or ours): made

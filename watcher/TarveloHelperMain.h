@@ -32,7 +32,7 @@ class TMainForm : public TForm {
   std::u16string spoolDir_;
 
   void ArmSpoolWatch();
-  void WatchLevel();
+  std::u16string WatchLevel();
   void AwaitSpoolFolder(bool lookAgain);
   void WatchSpoolFolderAgain();
 };

@@ -10,12 +10,11 @@ bool FileExists(const std::u16string& path);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::u16string& path);
 
-// The spool directory's creation: the user's folder private to the user. Windows: the levels
-// above are never made; the user's folder only where the level right above lets this user add
-// one (a test or private installation; an installation's printing component makes it), with a
-// protected DACL of full control for the user, SYSTEM and the administrators. Linux: levels above
-// sticky and world-writable; the user's folder 0700. True only when the folder is then
-// IsOwnSpoolFolder.
+// Makes the user's own spool folder, the last level of spoolDir, when it is missing, private to
+// the user: Windows a protected DACL of full control for the user, SYSTEM and the administrators
+// (false when that cannot be built), Linux 0700. The levels above it are never made: they belong
+// to the printing component's setup, and without them nothing is made. True only when the folder
+// is then IsOwnSpoolFolder.
 bool ForceSpoolDirectory(const std::u16string& spoolDir);
 
 // A real folder (no link, junction or file) owned by the user this process runs as and, on Linux,
@@ -23,9 +22,11 @@ bool ForceSpoolDirectory(const std::u16string& spoolDir);
 // treated as missing: it may have been planted to read or redirect the user's jobs.
 bool IsOwnSpoolFolder(const std::u16string& dir);
 
-// False when the nearest existing level above dir may not be written by this process (the
-// system's spool levels, where the printing component makes the users' folders). Windows: the
-// level right above, false while it is missing.
+// Whether this process is the one to make dir: the level above it is a folder it may write (a
+// test's or a private installation's). False when that level is missing or may not be written by
+// this process (the system's spool levels, where the printing component makes the users'
+// folders): the caller waits for the folder. Something else in place of that level is a broken
+// tree that no waiting mends: true, so that the failure to make the folder is reported.
 bool MayMakeSpoolFolder(const std::u16string& dir);
 
 // Renames a file; never replaces an existing target. True on success.

@@ -5,6 +5,8 @@
 //   tarvelo-setup levels <common data folder> <namespace>
 //       makes the spool levels <common data>/tarvelo/<namespace>/ (root's, 0755) without following
 //       links, or turns existing ones into that; exit 1 with a message when a level is refused.
+//       The programs never make a level; the package's scripts run this as root. Run by another
+//       user (the tests when not root, a private installation) it makes levels of that user's.
 #include <fcntl.h>
 
 #include <cstdio>

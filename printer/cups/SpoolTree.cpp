@@ -95,8 +95,10 @@ int OpenSpoolLevel(int parent, const std::string& name, const std::string& path)
   }
   if (fd.get() < 0) FailErrno("open folder " + path);
   struct stat st = StatOf(fd.get(), path);
-  if (st.st_uid != 0) {
-    Refuse(path + " belongs to user id " + std::to_string(st.st_uid) + ", not to root");
+  const uid_t self = geteuid();
+  if (st.st_uid != self) {
+    Refuse(path + " belongs to user id " + std::to_string(st.st_uid) + ", not to " +
+           (self == 0 ? std::string("root") : "user id " + std::to_string(self)));
   }
   if ((st.st_mode & 07777) != 0755 && fchmod(fd.get(), 0755) != 0) FailErrno("chmod " + path);
   return fd.release();

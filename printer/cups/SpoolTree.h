@@ -47,7 +47,9 @@ class Fd {
 // folder of root's with mode 0755, so that no user can add, remove or replace anything in it.
 // An existing folder of root's gets mode 0755 (earlier installations made the levels 01777); a
 // link, something other than a folder, or a folder of another owner is refused. path names it in
-// messages. Returns an open descriptor of the level.
+// messages. Returns an open descriptor of the level. The levels belong to whoever runs this: root
+// for the backend (which refuses to run as anyone else) and the package; a user who runs the setup
+// program makes the levels of a private tree that user's own, and refuses root's.
 int OpenSpoolLevel(int parent, const std::string& name, const std::string& path);
 
 // The user's own folder below the namespace level: a real folder owned by the user, mode 0700.

@@ -98,9 +98,11 @@ if setsid -w setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
   fail "the installed queue lets $user print as root"
 fi
 
-# A watcher of the installation, with private folders; removing the package must end it.
+# A watcher of the installation, with private folders (the levels made as the package makes
+# them); removing the package must end it.
 mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
 chmod 700 "$work/run"
+"$install/tarvelo-setup" levels "$work/common" standard || fail "tarvelo-setup made no levels"
 env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen TARVELO_COMMON_APPDATA="$work/common" \
   XDG_CONFIG_HOME="$work/config" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
   "$install/tarvelohelper" >/dev/null 2>&1 &

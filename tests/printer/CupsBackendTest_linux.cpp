@@ -771,5 +771,32 @@ TEST(SetupProgram, LevelsAreMadeOrConvertedWithoutFollowingLinks) {
   }
 }
 
+// Run by a user other than root (a private installation, the tests without root), the setup makes
+// levels of that user's own, and refuses a level of root's as it refuses any other owner's.
+TEST(SetupProgram, LevelsOfAnotherUserThanRootAreThatUsersOwn) {
+  REQUIRE_ROOT();
+  TempDir common;
+  ASSERT_EQ(chown(common.path().c_str(), user->uid, user->gid), 0);
+  auto asUser = [&](const std::string& ns) {
+    return RunProgram(
+        "/usr/bin/setpriv",
+        {"setpriv", "--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+         "--clear-groups", TARVELO_SETUP_PROGRAM, "levels", common.path().string(), ns},
+        {}, [](int) {});
+  };
+  Result r = asUser("ns");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const fs::path& level : {common.path() / "tarvelo", common.path() / "tarvelo" / "ns"}) {
+    struct stat st = Stat(level);
+    EXPECT_EQ(st.st_uid, user->uid) << level;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << level;
+  }
+  fs::create_directory(common.path() / "tarvelo" / "root's");
+  ASSERT_EQ(chown((common.path() / "tarvelo" / "root's").c_str(), 0, 0), 0);
+  r = asUser("root's");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("not to user id " + std::to_string(user->uid)), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace tarvelo::test

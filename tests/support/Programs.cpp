@@ -29,7 +29,7 @@ void detail::PlaceFile(const fs::path& from, const fs::path& to) {
   if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-Installation::Installation(const std::string& folderName)
+Installation::Installation(const std::string& folderName, SpoolLevels levels)
     : dir_(temp_.path() / fs::path(std::u8string(folderName.begin(), folderName.end()))),
       ns_(UniqueNamespace()) {
   fs::create_directories(res());
@@ -44,10 +44,11 @@ Installation::Installation(const std::string& folderName)
   commonAppData_ = std::move(dirs.commonAppData);
   appData_ = std::move(dirs.appData);
   env_ = std::move(dirs.env);
-#ifdef _WIN32
-  // The installer's spool levels, as a private installation has them: the user may add a folder.
-  fs::create_directories(spoolDir().parent_path().parent_path());
-#endif
+  if (levels == SpoolLevels::Made) MakeSpoolLevels();
+}
+
+void Installation::MakeSpoolLevels() const {
+  detail::MakeSpoolLevels(commonAppData_, ns_);
 }
 
 Installation::~Installation() {

@@ -26,14 +26,20 @@ enum class Ghostscript {
   None,        // no Ghostscript at all
 };
 
+// Whether a test installation starts with its spool levels (<common data>/tarvelo/<namespace>),
+// as an installed system has them, or without, as before the package or installer made them.
+enum class SpoolLevels { Made, Missing };
+
 // A fresh installation tree in a temporary folder (named folderName): copies of tarvelo and
 // tarvelohelper (with their platform suffix), Ghostscript::Real, res/global.ini naming a namespace
-// unique to this installation, and (on Linux) private common-data, config and home folders passed
-// through the environment. On Windows the unique namespace keeps the spool and settings folders
-// apart from other tests'; they are removed at the end.
+// unique to this installation, its spool levels (see MakeSpoolLevels), and (on Linux) private
+// common-data, config and home folders passed through the environment. On Windows the unique
+// namespace keeps the spool and settings folders apart from other tests'; they are removed at the
+// end.
 class Installation {
  public:
-  explicit Installation(const std::string& folderName = "install");
+  explicit Installation(const std::string& folderName = "install",
+                        SpoolLevels levels = SpoolLevels::Made);
   ~Installation();
   Installation(const Installation&) = delete;
   Installation& operator=(const Installation&) = delete;
@@ -55,6 +61,12 @@ class Installation {
   // res/global.ini with the given content (e.g. "[settings]\r\nnamespace=\r\n"), or none at all.
   void WriteGlobalIni(const std::string& content);
   void RemoveGlobalIni();
+
+  // The spool levels, which the programs never make, made as the package makes them: on Linux by
+  // the built `tarvelo-setup levels` (root's, 0755, when the tests run as root; else the test
+  // user's own, a private tree); on Windows by the test support itself (inheriting ProgramData's
+  // ACL). Throws when they cannot be made.
+  void MakeSpoolLevels() const;
 
   // The folders as the programs compose them (ending in the separator).
   std::filesystem::path spoolDir() const;

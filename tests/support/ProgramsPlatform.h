@@ -20,6 +20,9 @@ struct UserDirs {
 // Prepares the folders below root (Linux) or names the real ones (Windows).
 UserDirs PrepareUserDirs(const std::filesystem::path& root);
 
+// Makes <commonAppData>/tarvelo/<ns>/ as the platform's setup does; throws when it cannot.
+void MakeSpoolLevels(const std::u16string& commonAppData, const std::u16string& ns);
+
 // A hard link where the file system allows it (a program must not be a symbolic link: it finds
 // its installation through its own path), else a copy.
 void PlaceFile(const std::filesystem::path& from, const std::filesystem::path& to);

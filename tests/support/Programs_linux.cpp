@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "Ghostscript.h"
 #include "Programs.h"
@@ -182,6 +183,16 @@ bool ConfirmBoxOf(long pid, const std::string& caption, std::chrono::millisecond
 }
 
 }  // namespace
+
+// The programs never make a level; the package's setup program does (as root there; run by
+// another user it makes that user's own levels, so the tests also run without root).
+void detail::MakeSpoolLevels(const std::u16string& commonAppData, const std::u16string& ns) {
+  if (!Capture({TARVELO_SETUP_PROGRAM, "levels", ToUtf8(commonAppData), ToUtf8(ns)},
+               std::chrono::seconds(30))) {
+    throw std::runtime_error("tarvelo-setup levels made no spool levels in " +
+                             ToUtf8(commonAppData) + " (its message above)");
+  }
+}
 
 struct ChildProcess::Impl {
   pid_t pid = 0;

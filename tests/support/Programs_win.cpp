@@ -31,6 +31,11 @@ fs::path BinDir() {
   return FromBuild(TARVELO_BIN_DIR);
 }
 
+// The levels inherit ProgramData's ACL here, so every user may add a folder of their own.
+void MakeSpoolLevels(const std::u16string& commonAppData, const std::u16string& ns) {
+  fs::create_directories(fs::path(commonAppData) / u"tarvelo" / fs::path(ns));
+}
+
 UserDirs PrepareUserDirs(const fs::path& /*root*/) {
   return UserDirs{GetCommonAppDataDir(), GetAppDataDir(), {}};
 }

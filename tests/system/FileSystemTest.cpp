@@ -46,5 +46,31 @@ TEST(FileSystem, ForceDirectoriesCreatesEveryMissingLevel) {
   EXPECT_FALSE(DirectoryExists(dir.dir() + u"file"));
 }
 
+// The programs make only the user's own folder. Missing levels above it are the setup's to make:
+// nothing is made and the folder is awaited. Something else in place of the level is a broken
+// tree, which the caller reports rather than awaits.
+TEST(SpoolDirectory, LevelsAboveTheUsersFolderAreNeverMade) {
+  TempDir root;
+  const auto spool = root.dir() + Sep(u"tarvelo|ns|user1|");
+  EXPECT_FALSE(MayMakeSpoolFolder(spool));
+  EXPECT_FALSE(ForceSpoolDirectory(spool));
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "tarvelo"));
+
+  std::filesystem::create_directory(root.path() / "tarvelo");
+  EXPECT_FALSE(MayMakeSpoolFolder(spool));
+  EXPECT_FALSE(ForceSpoolDirectory(spool));
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "tarvelo" / "ns"));
+
+  test::WriteFile(root.path() / "tarvelo" / "ns", "not a folder");
+  EXPECT_TRUE(MayMakeSpoolFolder(spool));
+  EXPECT_FALSE(ForceSpoolDirectory(spool));
+  std::filesystem::remove(root.path() / "tarvelo" / "ns");
+
+  std::filesystem::create_directory(root.path() / "tarvelo" / "ns");
+  EXPECT_TRUE(MayMakeSpoolFolder(spool));
+  EXPECT_TRUE(ForceSpoolDirectory(spool));
+  EXPECT_TRUE(DirectoryExists(spool));
+}
+
 }  // namespace
 }  // namespace tarvelo

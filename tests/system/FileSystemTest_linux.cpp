@@ -24,19 +24,32 @@ struct Umask {
   mode_t old;
 };
 
-TEST(SpoolDirectory, SharedLevelsStickyAndOpenUserLevelPrivate) {
+// The levels keep what their setup gave them; only the user's folder is made, private.
+TEST(SpoolDirectory, UsersFolderPrivateAndLevelsLeftAlone) {
   Umask mask(022);
   TempDir root;
-  std::filesystem::create_directory(root.path() / "spool");
-  chmod((root.path() / "spool").c_str(), 0755);
-  const auto spool = root.dir() + u"spool/tarvelo/mein ns/user1/";
+  const auto ns = root.path() / "tarvelo" / "mein ns";
+  std::filesystem::create_directories(ns);
+  chmod((root.path() / "tarvelo").c_str(), 0755);
+  chmod(ns.c_str(), 0711);
+  const auto spool = root.dir() + u"tarvelo/mein ns/user1/";
 
   EXPECT_TRUE(ForceSpoolDirectory(spool));
-  EXPECT_EQ(ModeOf(root.path() / "spool"), 0755u);  // existing levels are left alone
-  EXPECT_EQ(ModeOf(root.path() / "spool/tarvelo"), 01777u);
-  EXPECT_EQ(ModeOf(root.path() / "spool/tarvelo/mein ns"), 01777u);
-  EXPECT_EQ(ModeOf(root.path() / "spool/tarvelo/mein ns/user1"), 0700u);
+  EXPECT_EQ(ModeOf(root.path() / "tarvelo"), 0755u);
+  EXPECT_EQ(ModeOf(ns), 0711u);
+  EXPECT_EQ(ModeOf(ns / "user1"), 0700u);
   EXPECT_TRUE(ForceSpoolDirectory(spool));  // a second start finds it as it should be
+}
+
+// A level this process may not write is the system's: the folder is awaited, not made.
+TEST(SpoolDirectory, LevelNotWritableIsNotOursToMakeIn) {
+  if (geteuid() == 0) GTEST_SKIP() << "no mode bit keeps root from writing";
+  TempDir root;
+  std::filesystem::create_directory(root.path() / "ns");
+  chmod((root.path() / "ns").c_str(), 0555);
+  EXPECT_FALSE(MayMakeSpoolFolder(root.dir() + u"ns/user1/"));
+  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"ns/user1/"));
+  chmod((root.path() / "ns").c_str(), 0755);
 }
 
 TEST(SpoolDirectory, UserFolderNotOwnedByTheUserIsRefused) {

@@ -88,8 +88,8 @@ TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserAndNeedsTheLevelsAbove) {
     if (g.sid == OwnSid() && (g.mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS) fullControl = true;
   EXPECT_TRUE(fullControl);
 
-  // The shared level was made the ordinary way: others may look in (what the user's folder must
-  // not allow, and what shows that the reading above can see it).
+  // The shared level inherits: others may look in (what the user's folder must not allow, and what
+  // shows that the reading above can see it).
   EXPECT_TRUE(Allows(AllowedEntries(shared), kEveryone));
   EXPECT_TRUE(ForceSpoolDirectory(shared + u"\\user1\\"));  // a second start finds it
 }

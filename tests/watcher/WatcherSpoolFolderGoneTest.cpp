@@ -126,5 +126,26 @@ TEST(WatcherSpoolFolderAwaited, FirstJobInAFolderMadeLaterStartsAConverter) {
   EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
 }
 
+// Before the package or installer has made the spool levels, the watcher makes none of them: it
+// waits without a message. Once the setup has made them, it makes its own folder and watches it.
+TEST(WatcherSpoolFolderAwaited, LevelsMadeLaterAreAwaitedNotMade) {
+  Installation inst("install", SpoolLevels::Missing);
+  UseRecorder(inst);
+  const fs::path nsLevel = Folder(inst.spoolDir()).parent_path();
+
+  ChildProcess watcher;
+  ASSERT_TRUE(StartWatcher(watcher, inst));
+  SleepMs(static_cast<int>(Timing().nothing.count()));
+  EXPECT_TRUE(watcher.Running());
+  EXPECT_TRUE(Boxes(inst).empty()) << Boxes(inst).front().text;
+  EXPECT_FALSE(fs::exists(nsLevel));
+
+  inst.MakeSpoolLevels();
+  EXPECT_TRUE(WaitUntilWatching(inst)) << "the folder was not made once the levels were there";
+  EXPECT_TRUE(Boxes(inst).empty());
+  WriteFile(inst.res() / "stop.txt", "");
+  EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
+}
+
 }  // namespace
 }  // namespace tarvelo::test

@@ -66,23 +66,14 @@ TEST(WatcherNamespaceUnusable, IsReportedAndNothingIsCreated) {
 }
 
 TEST(WatcherSpoolFolder, FileInPlaceOfAFolderLevelIsReported) {
-  Installation inst;
+  Installation inst("install", SpoolLevels::Missing);
   const fs::path level = SpoolFolder(inst).parent_path();  // <common>/tarvelo/<namespace>
   std::error_code ec;
   fs::remove_all(level, ec);
   fs::create_directories(level.parent_path());
   WriteFile(level, "not a folder");
-#ifdef _WIN32
-  // The levels are the installation's to repair; the watcher waits for its folder, saying nothing.
-  ChildProcess watcher;
-  ASSERT_TRUE(StartWatcher(watcher, inst));
-  SleepMs(static_cast<int>(Timing().nothing.count()));
-  EXPECT_TRUE(watcher.Running());
-  EXPECT_TRUE(Boxes(inst).empty());
-  watcher.Kill();
-#else
+  // Something else in place of a level is a broken installation that no waiting mends.
   ExpectReportAndEnd(inst, kSpoolFolderError);
-#endif
   fs::remove(level, ec);
 }
 

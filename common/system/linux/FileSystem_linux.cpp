@@ -60,10 +60,7 @@ bool ForceDirectories(const std::u16string& path) {
 bool ForceSpoolDirectory(const std::u16string& spoolDir) {
   std::string dir = StripTrailingSlashes(ToUtf8(spoolDir));
   if (dir.empty()) return false;
-  // Shared levels: every user must be able to add a folder of their own, none to remove another's.
-  for (const auto& level : MissingAncestors(dir)) {
-    if (mkdir(level.c_str(), 0777) == 0) chmod(level.c_str(), 01777);
-  }
+  // The last level only: without the level above, mkdir fails and nothing is made.
   mkdir(dir.c_str(), 0700);
   return IsOwnSpoolFolder(spoolDir);
 }
@@ -76,10 +73,13 @@ bool IsOwnSpoolFolder(const std::u16string& dir) {
 
 bool MayMakeSpoolFolder(const std::u16string& dir) {
   const std::string path = StripTrailingSlashes(ToUtf8(dir));
-  const std::vector<std::string> missing = MissingAncestors(path);
-  std::string level = missing.empty() ? path : missing.front();
-  const size_t slash = level.rfind('/');
-  level = slash == std::string::npos ? "." : slash == 0 ? "/" : level.substr(0, slash);
+  const size_t slash = path.rfind('/');
+  const std::string level = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+  struct stat st {};
+  if (stat(level.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) return true;
   return access(level.c_str(), W_OK | X_OK) == 0;
 }
 

@@ -120,10 +120,13 @@ bool IsOwnSpoolFolder(const std::u16string& path) {
 }
 
 bool MayMakeSpoolFolder(const std::u16string& path) {
-  // Only the level right above, and only when it exists: missing levels are the installation's
-  // to make, and meanwhile the folder is awaited.
-  const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(WithoutTrailingDelims(path)));
-  return DirectoryExists(parent) && MayAddFolderIn(parent);
+  const std::u16string dir = WithoutTrailingDelims(path);
+  const std::u16string level = WithoutTrailingDelims(ExtractFilePath(dir));
+  if (level.size() >= dir.size()) return true;  // the drive: nothing above to ask
+  const DWORD attributes = GetFileAttributesW(win::Wide(level).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return true;
+  return MayAddFolderIn(level);
 }
 
 namespace win {

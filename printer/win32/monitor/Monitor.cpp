@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "SpoolFolder.h"
 #include "core/SpoolName.h"
 #include "core/Win32Support_p.h"
+#include "system/ErrorText.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 
@@ -109,19 +111,8 @@ void ReportJobEnd(Port& port, JobEnd end) {
 }
 
 std::wstring ErrorText(DWORD error) {
-  wchar_t* text = nullptr;
-  std::wstring result = L"Fehler " + std::to_wstring(error);
-  if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr) > 0) {
-    std::wstring message = text;
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
-      message.pop_back();
-    }
-    result += L": " + message;
-  }
-  LocalFree(text);
-  return result;
+  const std::error_code code(static_cast<int>(error), std::system_category());
+  return L"Fehler " + std::to_wstring(error) + L": " + win::Wide(tarvelo::ErrorText(code));
 }
 
 // The job's status text, shown in the printer's queue; nullptr clears it. Only where the spooler
