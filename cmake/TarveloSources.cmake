@@ -1,18 +1,31 @@
-# Makes the build of a layer library fail when one of its files includes a header of a layer it
-# may not use: each layer includes only its own folder and the layers below it. All files of the
-# layer count, those of its backend subfolders too.
-function(tarvelo_check_layer target layer)
-  set(allowed ${ARGN})
+# tarvelo_check_layer(<name> TARGETS <target>... [ALLOWED <layer>...] [OWN_FILES])
+# Makes the build of the TARGETS fail when a file of the current folder or its subfolders includes
+# a header of a layer or program other than <name>/ and ALLOWED (a layer uses the layers below it,
+# a program the three layers, the printing component core and system), or a backend's own files
+# from another backend's or a portable file. OWN_FILES: headers named without a folder are the
+# folder's own, found beside the including file or above it within the folder
+# (cmake/CheckLayerIncludes.cmake).
+function(tarvelo_check_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_FILES" "" "TARGETS;ALLOWED")
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp")
-  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${layer}-includes.checked")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}-includes.checked")
+  set(own OFF)
+  if(arg_OWN_FILES)
+    set(own ON)
+  endif()
   add_custom_command(OUTPUT "${stamp}"
-    COMMAND "${CMAKE_COMMAND}" -DLAYER=${layer} "-DALLOWED=${allowed}" "-DFOLDER=${dir}"
-            "-DSTAMP=${stamp}" -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DLAYER=${name} "-DALLOWED=${arg_ALLOWED}" -DOWN_FILES=${own}
+            "-DFOLDER=${dir}" "-DSTAMP=${stamp}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
     DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
-    COMMENT "Checking the includes of layer ${layer}" VERBATIM)
-  add_custom_target(${target}_layer_check DEPENDS "${stamp}")
-  add_dependencies(${target} ${target}_layer_check)
+    COMMENT "Checking the includes of ${name}" VERBATIM)
+  add_custom_target(tarvelo_${name}_includes DEPENDS "${stamp}")
+  foreach(target IN LISTS arg_TARGETS)
+    if(TARGET ${target})
+      add_dependencies(${target} tarvelo_${name}_includes)
+    endif()
+  endforeach()
 endfunction()
 
 # Puts res/global.ini beside the programs, as an installation has it.

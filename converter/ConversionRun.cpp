@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/SpoolName.h"
 #include "core/Text.h"
+#include "system/LowerCase.h"
 
 namespace tarvelo {
 

@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "system/DirEnum.h"
+#include "system/LowerCase.h"
 
 namespace tarvelo {
 

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/SpoolName.h"
 #include "system/FileSystem.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"

@@ -1,5 +1,6 @@
 #include "TarveloHelperMutex.h"
 
+#include "core/SpoolName.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 

@@ -1,5 +1,6 @@
 #include "core/IniText.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Text.h"
@@ -37,8 +38,12 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
+// Names fold the case of ASCII letters only, the same in every locale: the names the programs
+// read and write are ASCII.
 bool SameName(std::string_view stored, std::u16string_view wanted) {
-  return LowerCase(FromUtf8(stored)) == LowerCase(wanted);
+  const std::u16string name = FromUtf8(stored);
+  return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
+                    [](char16_t a, char16_t b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
 // "[name]" gives name; anything else is no section header.

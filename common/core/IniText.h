@@ -1,7 +1,7 @@
 #pragma once
 // Reading and changing one value in the text of a classic INI file (UTF-8 bytes). Section and key
-// names compare without regard to case; blanks around names and values do not count. Every line
-// that is not changed is kept byte for byte.
+// names compare without regard to the case of ASCII letters; blanks around names and values do not
+// count. Every line that is not changed is kept byte for byte.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -94,3 +94,17 @@ std::u16string ReturnedName(const std::u16string& claimedFile) {
 }
 
 }  // namespace tarvelo::spool
+
+namespace tarvelo {
+
+bool IsUsableNamespace(const std::u16string& ns) {
+  if (ns.empty() || ns == u"." || ns == u".." || ToUtf8(ns).size() > spool::kMaxNameBytes) {
+    return false;
+  }
+  for (char16_t c : ns) {
+    if (c == u'/' || c == u'\\' || IsControlCharacter(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace tarvelo

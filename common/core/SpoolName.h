@@ -72,3 +72,13 @@ std::u16string ClaimedName(const std::u16string& jobFile);
 std::u16string ReturnedName(const std::u16string& claimedFile);
 
 }  // namespace tarvelo::spool
+
+namespace tarvelo {
+
+// A namespace that can name one folder level of the spool tree: not empty, not "." or "..", no
+// "/", "\\" or control characters, at most kMaxNameBytes in UTF-8. Anything else would let the
+// namespace leave or span the spool tree, so every reader (the programs and both printing
+// components) refuses it.
+bool IsUsableNamespace(const std::u16string& ns);
+
+}  // namespace tarvelo

@@ -32,9 +32,6 @@ constexpr char16_t AsciiLower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-// The platform's locale-aware lowercasing of the whole text (CharLowerBuffW on Windows).
-std::u16string LowerCase(std::u16string_view text);
-
 std::u16string IntToStr(int64_t value);
 
 }  // namespace tarvelo

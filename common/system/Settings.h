@@ -10,11 +10,6 @@ std::u16string GlobalIniPath(const std::u16string& installDir);
 // Section settings, key namespace of res/global.ini. Any error, a missing file or key, gives "".
 std::u16string ReadNamespace(const std::u16string& installDir);
 
-// A namespace that can name one folder level: not empty, not "." or "..", no "/", "\\" or
-// control characters, at most 255 bytes in UTF-8. Anything else would let the namespace leave or
-// span the spool tree, so every reader refuses it.
-bool IsUsableNamespace(const std::u16string& ns);
-
 // commonAppData + sep "tarvelo" sep + ns + sep + user + sep.
 std::u16string ComposeSpoolDir(const std::u16string& commonAppData, const std::u16string& ns,
                                const std::u16string& user);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "SpoolTree.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 #include "system/Settings.h"
 

@@ -29,7 +29,6 @@
 #include "SpoolTree.h"
 #include "core/SpoolName.h"
 #include "core/Text.h"
-#include "system/Settings.h"
 
 namespace {
 

@@ -144,3 +144,35 @@ TEST(SpoolName, TakenNamesAreTriedUntilOneIsFreeOrTheAttemptsEnd) {
 
 }  // namespace
 }  // namespace tarvelo::spool
+
+namespace tarvelo {
+namespace {
+
+TEST(IsUsableNamespace, OneFolderLevelOnly) {
+  const struct {
+    std::u16string ns;
+    bool usable;
+  } cases[] = {
+      {u"standard", true},
+      {u"mein Namespace 2", true},
+      {u"Gr\u00fc\u00dfe", true},
+      {u"...", true},
+      {std::u16string(255, u'n'), true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"a/b", false},
+      {u"a\\b", false},
+      {u"tab\there", false},
+      {u"del\u007f", false},
+      {u"c1\u0085", false},
+      {std::u16string(256, u'n'), false},
+      {std::u16string(128, u'\u00e4'), false},  // 256 bytes in UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUsableNamespace(c.ns), c.usable) << ToUtf8(c.ns);
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo

@@ -39,11 +39,6 @@ TEST(Text, IntToStr) {
   EXPECT_EQ(IntToStr(std::numeric_limits<int64_t>::max()), u"9223372036854775807");
 }
 
-TEST(Text, LowerCaseCoversTheWholeTextBeyondAscii) {
-  EXPECT_EQ(LowerCase(u"JOB1.PS ÄÖÜ Straße"), u"job1.ps äöü straße");
-  EXPECT_EQ(LowerCase(u""), u"");
-}
-
 TEST(Errors, FormatSReplacesTheFirstPlaceholderOnly) {
   EXPECT_EQ(FormatS(u"In %s kann nicht geschrieben werden", u"C:\\a.ini"),
             u"In C:\\a.ini kann nicht geschrieben werden");

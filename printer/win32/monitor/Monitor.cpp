@@ -23,6 +23,7 @@
 #include "MonitorNames.h"
 #include "MonitorRegistry.h"
 #include "SpoolFolder.h"
+#include "core/SpoolName.h"
 #include "core/Win32Support_p.h"
 #include "system/ErrorText.h"
 #include "system/Settings.h"

@@ -10,6 +10,7 @@
 
 #include "MonitorNames.h"
 #include "Steps.h"
+#include "core/SpoolName.h"
 #include "system/Settings.h"
 
 namespace tarvelo::printer::setup {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "core/Text.h"
+#include "system/LowerCase.h"
 
 namespace tarvelo {
 

@@ -1,7 +1,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "core/Text.h"
+#include "system/LowerCase.h"
 
 namespace tarvelo {
 
