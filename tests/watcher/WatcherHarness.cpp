@@ -135,7 +135,14 @@ std::vector<fs::path> ArmedWatches(const Installation& inst, long pid) {
 
 namespace {
 
+fs::path WithoutTrailingSeparator(const fs::path& p) {
+  const fs::path normal = p.lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// By the text first: under Wine, mingw's equivalent() says no even for the same folder.
 bool SameFolder(const fs::path& a, const fs::path& b) {
+  if (WithoutTrailingSeparator(a) == WithoutTrailingSeparator(b)) return true;
   std::error_code ec;
   return fs::equivalent(a, b, ec);
 }
@@ -171,6 +178,9 @@ std::optional<size_t> WaitUntilWatching(const ChildProcess& watcher, const Insta
   const fs::path spool = inst.spoolDir();
   if (!WaitForArmedThenShutdown(watcher, inst,
                                 [&](const fs::path& dir) { return SameFolder(dir, spool); })) {
+    ADD_FAILURE() << "watcher " << watcher.Pid() << " did not arm " << spool << " and then "
+                  << inst.res() << "; the watch log:\n"
+                  << ReadFile(inst.watchLog());
     return std::nullopt;
   }
   return JobsWaitIn(spool) ? SettledStartCount(inst) : StartCount(inst);
