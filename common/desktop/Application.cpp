@@ -1,6 +1,8 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 
+#include <string>
+
 #include "core/Errors.h"
 #include "core/Text.h"
 
@@ -47,6 +49,10 @@ void ApplicationAccess::DestroyForms() {
 
 void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
   AppendToEnvLog("TARVELO_BOX_LOG", ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n");
+}
+
+void LogArmedWatch(unsigned long processId, const std::u16string& dir) {
+  AppendToEnvLog("TARVELO_WATCH_LOG", std::to_string(processId) + "\t" + ToUtf8(dir) + "\n");
 }
 
 void ApplicationAccess::ResetForTests() {

@@ -22,6 +22,9 @@ struct ApplicationAccess {
 // Test hook: tests of the real programs see which boxes appeared in the file named by
 // TARVELO_BOX_LOG, one line "<caption>\t<kind>\t<text>" (UTF-8) per box.
 void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text);
+// Test hook: each watch armed appends "<process id>\t<folder>" (UTF-8) to the file named by
+// TARVELO_WATCH_LOG, so that tests wait for a program's watches rather than probing them.
+void LogArmedWatch(unsigned long processId, const std::u16string& dir);
 // Backend: appends line to the file named by the environment variable, when that is set and not
 // empty; true then (even when the file could not be written).
 bool AppendToEnvLog(const char* variable, const std::string& line);

@@ -112,10 +112,14 @@ fs::path Installation::settingsDir() const {
 fs::path Installation::boxLog() const {
   return temp_.path() / "boxes.log";
 }
+fs::path Installation::watchLog() const {
+  return temp_.path() / "watches.log";
+}
 
 Env Installation::env() const {
   Env env = env_;
   env.emplace_back("TARVELO_BOX_LOG", ToUtf8(boxLog().u16string()));
+  env.emplace_back("TARVELO_WATCH_LOG", ToUtf8(watchLog().u16string()));
   return env;
 }
 

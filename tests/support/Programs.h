@@ -73,9 +73,11 @@ class Installation {
   std::filesystem::path settingsDir() const;
 
   // Environment for the programs (Linux: TARVELO_COMMON_APPDATA, XDG_CONFIG_HOME, HOME,
-  // QT_QPA_PLATFORM=xcb; both: TARVELO_BOX_LOG).
+  // QT_QPA_PLATFORM=xcb; both: TARVELO_BOX_LOG, TARVELO_WATCH_LOG).
   Env env() const;
   std::filesystem::path boxLog() const;
+  // Each watch that a program started with env() arms: "<process id>\t<folder>" per line.
+  std::filesystem::path watchLog() const;
 
  private:
   TempDir temp_;

@@ -39,7 +39,7 @@ class WatcherBurst : public testing::Test {
   void SetUp() override {
     UseRecorder(inst_);
     ASSERT_TRUE(StartWatcher(watcher_, inst_));
-    auto count = WaitUntilWatching(inst_);
+    auto count = WaitUntilWatching(watcher_, inst_);
     ASSERT_TRUE(count);
     before_ = *count;
   }

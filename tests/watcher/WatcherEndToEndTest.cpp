@@ -27,7 +27,7 @@ TEST(WatcherEndToEnd, JobWrittenIntoTheSpoolFolderBecomesThePdfTypedIntoTheDialo
   UseRecorder(inst);
   ChildProcess watcher;
   ASSERT_TRUE(StartWatcher(watcher, inst));
-  ASSERT_TRUE(WaitUntilWatching(inst));
+  ASSERT_TRUE(WaitUntilWatching(watcher, inst));
   ReplaceProgram(realConverter, inst.converter());
 
   WriteFile(inst.spoolDir() / "0123456789abcdeBrief.ps",

@@ -12,7 +12,7 @@ TEST(WatcherGuard, SecondWatcherOfTheNamespaceEndsSilentlyAndTheFirstKeepsWatchi
   UseRecorder(inst);
   ChildProcess first;
   ASSERT_TRUE(StartWatcher(first, inst));
-  auto before = WaitUntilWatching(inst);
+  auto before = WaitUntilWatching(first, inst);
   ASSERT_TRUE(before);
 
   ChildProcess second;
@@ -32,7 +32,7 @@ TEST(WatcherGuard, WatcherWithAnArgumentRunsBesideTheGuardedOneAndBothStartConve
   ShareNamespace(other, inst);
   ChildProcess guarded, unguarded;
   ASSERT_TRUE(StartWatcher(guarded, inst));
-  auto guardedBefore = WaitUntilWatching(inst);
+  auto guardedBefore = WaitUntilWatching(guarded, inst);
   ASSERT_TRUE(guardedBefore);
 
   ASSERT_TRUE(StartWatcher(unguarded, other, {u"--any"}, inst.env()));
@@ -54,7 +54,7 @@ TEST(WatcherGuard, WatcherWithAnArgumentDoesNotBlockALaterOneWithout) {
   ShareNamespace(other, inst);
   ChildProcess unguarded, guarded, third;
   ASSERT_TRUE(StartWatcher(unguarded, inst, {u"x"}));
-  ASSERT_TRUE(WaitUntilWatching(inst));
+  ASSERT_TRUE(WaitUntilWatching(unguarded, inst));
 
   ASSERT_TRUE(StartWatcher(guarded, other, {}, inst.env()));
   EXPECT_TRUE(WaitUntilWatching(other, inst.spoolDir())) << "the later watcher was blocked";
@@ -73,8 +73,8 @@ TEST(WatcherGuard, WatchersOfDifferentNamespacesRunSideBySide) {
   ChildProcess wa, wb;
   ASSERT_TRUE(StartWatcher(wa, a));
   ASSERT_TRUE(StartWatcher(wb, b));
-  EXPECT_TRUE(WaitUntilWatching(a));
-  EXPECT_TRUE(WaitUntilWatching(b));
+  EXPECT_TRUE(WaitUntilWatching(wa, a));
+  EXPECT_TRUE(WaitUntilWatching(wb, b));
   EXPECT_TRUE(wa.Running());
   EXPECT_TRUE(wb.Running());
 }
@@ -85,7 +85,7 @@ TEST(WatcherGuard, NewWatcherStartsNormallyAfterTheFirstHasEnded) {
   {
     ChildProcess first;
     ASSERT_TRUE(StartWatcher(first, inst));
-    ASSERT_TRUE(WaitUntilWatching(inst));
+    ASSERT_TRUE(WaitUntilWatching(first, inst));
     WriteFile(inst.res() / "stop.txt", "");
     ASSERT_EQ(first.WaitExit(Timing().patience), 0);
   }
@@ -93,7 +93,7 @@ TEST(WatcherGuard, NewWatcherStartsNormallyAfterTheFirstHasEnded) {
 
   ChildProcess next;
   ASSERT_TRUE(StartWatcher(next, inst));
-  EXPECT_TRUE(WaitUntilWatching(inst));
+  EXPECT_TRUE(WaitUntilWatching(next, inst));
   EXPECT_TRUE(next.Running());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <system_error>
 
 #include "core/Text.h"
@@ -116,6 +118,78 @@ std::optional<size_t> WaitUntilWatching(const Installation& inst, const fs::path
     }
   }
   return std::nullopt;
+}
+
+std::vector<fs::path> ArmedWatches(const Installation& inst, long pid) {
+  std::vector<fs::path> dirs;
+  std::istringstream in(ReadFile(inst.watchLog()));
+  const std::string prefix = std::to_string(pid) + "\t";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    const std::string dir = line.substr(prefix.size());
+    dirs.push_back(fs::path(std::u8string(dir.begin(), dir.end())));
+  }
+  return dirs;
+}
+
+namespace {
+
+fs::path WithoutTrailingSeparator(const fs::path& p) {
+  const fs::path normal = p.lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// By the text first: under Wine, mingw's equivalent() says no even for the same folder.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  if (WithoutTrailingSeparator(a) == WithoutTrailingSeparator(b)) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// True once the watcher has armed a watch on a folder that matches and later its shutdown watch
+// (on res, always armed last at start).
+template <typename Matches>
+bool WaitForArmedThenShutdown(const ChildProcess& watcher, const Installation& inst,
+                              Matches matches) {
+  return PollUntil(
+      [&] {
+        const auto dirs = ArmedWatches(inst, watcher.Pid());
+        const auto first = std::find_if(dirs.begin(), dirs.end(), matches);
+        return first != dirs.end() && std::any_of(first + 1, dirs.end(), [&](const fs::path& dir) {
+                 return SameFolder(dir, inst.res());
+               });
+      },
+      Timing().patience);
+}
+
+bool JobsWaitIn(const fs::path& spoolDir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(spoolDir, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".ps" || ext == ".tmp") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<size_t> WaitUntilWatching(const ChildProcess& watcher, const Installation& inst) {
+  const fs::path spool = inst.spoolDir();
+  if (!WaitForArmedThenShutdown(watcher, inst,
+                                [&](const fs::path& dir) { return SameFolder(dir, spool); })) {
+    ADD_FAILURE() << "watcher " << watcher.Pid() << " did not arm " << spool << " and then "
+                  << inst.res() << "; the watch log:\n"
+                  << ReadFile(inst.watchLog());
+    return std::nullopt;
+  }
+  return JobsWaitIn(spool) ? SettledStartCount(inst) : StartCount(inst);
+}
+
+bool WaitUntilAwaitingFolder(const ChildProcess& watcher, const Installation& inst) {
+  // The folder is missing, so no armed watch can be on it: every other one is on a level.
+  return WaitForArmedThenShutdown(
+      watcher, inst, [&](const fs::path& dir) { return !SameFolder(dir, inst.res()); });
 }
 
 void ShareNamespace(Installation& other, const Installation& owner) {

@@ -68,6 +68,19 @@ std::optional<size_t> WaitUntilWatching(const Installation& inst);
 std::optional<size_t> WaitUntilWatching(const Installation& inst,
                                         const std::filesystem::path& spoolDir);
 
+// The folders that the program with this process id, started with inst.env(), has watched so far,
+// in the order it armed the watches.
+std::vector<std::filesystem::path> ArmedWatches(const Installation& inst, long pid);
+// A watcher just started with inst.env() arms its spool watch and then its shutdown watch while it
+// starts up, before it handles any event: waits until it reports both armed (no probe writes, so
+// nothing to let settle) and returns the count of inst's starts then (settled only when jobs
+// waited in the spool folder, which its first look hands to a converter), or nothing.
+std::optional<size_t> WaitUntilWatching(const ChildProcess& watcher, const Installation& inst);
+// A watcher waiting for its spool folder: it has armed its watch on a level above the folder and
+// then its shutdown watch, and shows nothing more until the folder comes. False when it has not
+// within the patience.
+bool WaitUntilAwaitingFolder(const ChildProcess& watcher, const Installation& inst);
+
 // A second installation of owner's namespace (its own converter and starts.log). Started with
 // owner.env(), its watcher also shares owner's spool folder and guard.
 void ShareNamespace(Installation& other, const Installation& owner);

@@ -100,7 +100,7 @@ TEST(OneJob, StartsItsConverterPromptly) {
   UseRecorder(inst);
   ChildProcess watcher;
   ASSERT_TRUE(StartWatcher(watcher, inst));
-  ASSERT_TRUE(WaitUntilWatching(inst));
+  ASSERT_TRUE(WaitUntilWatching(watcher, inst));
 
   std::vector<std::chrono::milliseconds> delays;
   for (int i = 0; i < 5; ++i) {

@@ -28,7 +28,7 @@ TEST_P(WatcherShutdown, EndsTheWatcherWithZero) {
   WriteFile(inst.res() / "old.txt", "");
   ChildProcess watcher;
   ASSERT_TRUE(StartWatcher(watcher, inst));
-  ASSERT_TRUE(WaitUntilWatching(inst));
+  ASSERT_TRUE(WaitUntilWatching(watcher, inst));
 
   GetParam().apply(inst.res());
   EXPECT_EQ(watcher.WaitExit(Timing().patience), 0);
@@ -50,7 +50,7 @@ TEST(WatcherNoShutdown, ContentChangeAndSubfolderChangesInResLeaveItRunning) {
   fs::create_directory(inst.res() / "sub");
   ChildProcess watcher;
   ASSERT_TRUE(StartWatcher(watcher, inst));
-  ASSERT_TRUE(WaitUntilWatching(inst));
+  ASSERT_TRUE(WaitUntilWatching(watcher, inst));
 
   const fs::path ini = inst.res() / "global.ini";
   WriteFile(ini, ReadFile(ini));  // saved in place

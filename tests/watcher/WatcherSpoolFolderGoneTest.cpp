@@ -52,7 +52,7 @@ TEST(WatcherSpoolFolderGone, IsWatchedAgainAndTheNextPrintStartsAConverter) {
     UseRecorder(inst);
     ChildProcess watcher;
     ASSERT_TRUE(StartWatcher(watcher, inst));
-    ASSERT_TRUE(WaitUntilWatching(inst));
+    ASSERT_TRUE(WaitUntilWatching(watcher, inst));
     const fs::path spool = Folder(inst.spoolDir());
 
     c.change(spool);
@@ -110,7 +110,7 @@ TEST(WatcherSpoolFolderAwaited, FirstJobInAFolderMadeLaterStartsAConverter) {
 
   ChildProcess watcher;
   ASSERT_TRUE(StartWatcher(watcher, inst));
-  SleepMs(static_cast<int>(Timing().nothing.count()));
+  ASSERT_TRUE(WaitUntilAwaitingFolder(watcher, inst));
   EXPECT_TRUE(watcher.Running());
   EXPECT_TRUE(Boxes(inst).empty()) << Boxes(inst).front().text;
   EXPECT_FALSE(fs::exists(spool));
@@ -135,7 +135,7 @@ TEST(WatcherSpoolFolderAwaited, LevelsMadeLaterAreAwaitedNotMade) {
 
   ChildProcess watcher;
   ASSERT_TRUE(StartWatcher(watcher, inst));
-  SleepMs(static_cast<int>(Timing().nothing.count()));
+  ASSERT_TRUE(WaitUntilAwaitingFolder(watcher, inst));
   EXPECT_TRUE(watcher.Running());
   EXPECT_TRUE(Boxes(inst).empty()) << Boxes(inst).front().text;
   EXPECT_FALSE(fs::exists(nsLevel));

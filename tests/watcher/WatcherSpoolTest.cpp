@@ -15,7 +15,7 @@ class WatcherSpool : public testing::Test {
   void SetUp() override {
     UseRecorder(inst_);
     ASSERT_TRUE(StartWatcher(watcher_, inst_));
-    auto count = WaitUntilWatching(inst_);
+    auto count = WaitUntilWatching(watcher_, inst_);
     ASSERT_TRUE(count) << "the watcher never started a converter";
     before_ = *count;
   }

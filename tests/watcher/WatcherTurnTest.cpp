@@ -46,7 +46,7 @@ class ConverterTurn : public testing::Test {
         .WriteString(u"settings", u"savepath", pdfs_.dir());
     UseRecorderBeforeTheRealConverter(inst_);
     ASSERT_TRUE(StartWatcher(watcher_, inst_));
-    ASSERT_TRUE(WaitUntilWatching(inst_));
+    ASSERT_TRUE(WaitUntilWatching(watcher_, inst_));
     // The probes' converters found no job and end by themselves.
     ASSERT_TRUE(PollUntil([&] { return ConverterPids(inst_).empty(); }, Timing().patience));
     fs::remove(inst_.spoolDir() / "probe.txt");

@@ -14,6 +14,8 @@
 
 #include "core/Errors.h"
 #include "core/Text.h"
+#include "desktop/Application_p.h"
+#include "system/ErrorText.h"
 
 namespace tarvelo {
 
@@ -111,8 +113,8 @@ void TChangeNotify::SetActive(bool active) {
     fd = -1;
   }
   if (fd < 0) {
-    throw Exception(FromUtf8(std::system_category().message(err)) + u": Das Verzeichnis \"" +
-                    directory_ + u"\" kann nicht überwacht werden.");
+    throw Exception(ErrorText(std::error_code(err, std::system_category())) +
+                    u": Das Verzeichnis \"" + directory_ + u"\" kann nicht überwacht werden.");
   }
 
   impl_->fd = fd;
@@ -143,6 +145,7 @@ void TChangeNotify::SetActive(bool active) {
     impl.stoppedDuringHandler = nullptr;
     impl.notifier->setEnabled(true);
   });
+  detail::LogArmedWatch(static_cast<unsigned long>(getpid()), directory_);
 }
 
 }  // namespace tarvelo

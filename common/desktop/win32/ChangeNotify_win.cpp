@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/Text.h"
 #include "desktop/Application.h"
+#include "desktop/Application_p.h"
 #include "desktop/ChangeNotify.h"
 #include "desktop/win32/Win32Desktop_p.h"
 #include "system/ErrorText.h"
@@ -158,6 +159,7 @@ void TChangeNotify::SetActive(bool active) {
   }
   impl_->thread.Reset(thread);
   impl_->state = std::move(state);
+  detail::LogArmedWatch(GetCurrentProcessId(), directory_);
 }
 
 }  // namespace tarvelo
