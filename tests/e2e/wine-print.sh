@@ -178,7 +178,16 @@ wine reg add 'HKLM\SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP' \
   fail "setting the policy"
 wine "$installer" /S "/DRIVER=Wine PostScript Driver"
 code=$?
-[ "$code" = 3 ] || fail "the installer under protected print mode ended with $code, not 3"
+if [ "$code" != 3 ]; then
+  # A silent installer's message is lost: its required steps again, by hand, tell which one fails
+  # (or that it passes now, a passing fault).
+  say "programs still running: $(watchers | tr '\n' ' ')"
+  wine "$install_dir/tarvelosetup.exe" protect-folder --install-dir "$win_install" 2>&1 | tail -3
+  say "protect-folder now: exit ${PIPESTATUS[0]}"
+  wine "$install_dir/tarvelosetup.exe" levels 2>&1 | tail -3
+  say "levels now: exit ${PIPESTATUS[0]}"
+  fail "the installer under protected print mode ended with $code, not 3"
+fi
 [ -f "$install_dir/tarvelo.exe" ] || fail "protected print mode stopped the programs' installation"
 wine reg delete 'HKLM\SOFTWARE\Policies\Microsoft\Windows NT\Printers\WPP' /f /reg:64 \
   >/dev/null 2>&1
