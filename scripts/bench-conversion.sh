@@ -74,6 +74,33 @@ make_job() {
 }
 for pages in 1 36 100; do make_job "$pages" >"$work/job$pages.ps"; done
 
+# The save dialog once it shows (of process pid, when given), looked for every 5 ms up to tries
+# times; empty when none came.
+save_dialog() {
+  local tries=$1 pid=${2:-} dialog=""
+  for _ in $(seq "$tries"); do
+    dialog=$(xdotool search --all --onlyvisible ${pid:+--pid "$pid"} --name '^Wohin m' 2>/dev/null |
+      head -n 1)
+    [ -n "$dialog" ] && break
+    sleep 0.005
+  done
+  echo "$dialog"
+}
+
+# Confirms dialog with Return once it takes input, then waits until file is gone; prints
+# "<confirmed> <gone>" as times.
+confirm_until_gone() {
+  local dialog=$1 file=$2 confirmed
+  sleep 0.3 # the dialog takes input a moment after it is mapped
+  confirmed=$(now)
+  xdotool windowfocus --sync "$dialog" key Return >/dev/null
+  for _ in $(seq 60000); do
+    [ -e "$file" ] || break
+    sleep 0.002
+  done
+  echo "$confirmed $(now)"
+}
+
 # One conversion through the converter; prints "<start-to-dialog> <confirm-to-deletion>
 # <confirm-to-Ghostscript-start>".
 convert_once() {
@@ -84,25 +111,13 @@ convert_once() {
   (cd "$inst" && exec env TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" \
     HOME="$work/home" QT_QPA_PLATFORM=xcb ./tarvelo >/dev/null 2>&1) &
   conv_pid=$!
-  for _ in $(seq 3000); do
-    dialog=$(xdotool search --all --onlyvisible --pid "$conv_pid" --name '^Wohin m' 2>/dev/null |
-      head -n 1)
-    [ -n "$dialog" ] && break
-    sleep 0.005
-  done
+  dialog=$(save_dialog 3000 "$conv_pid")
   t1=$(now)
   if [ -z "$dialog" ]; then
     echo "n/a n/a n/a"
     return
   fi
-  sleep 0.3 # the dialog takes input a moment after it is mapped
-  t2=$(now)
-  xdotool windowfocus --sync "$dialog" key Return
-  for _ in $(seq 60000); do
-    [ -e "$spool/$name.tmp" ] || break
-    sleep 0.002
-  done
-  t3=$(now)
+  read -r t2 t3 < <(confirm_until_gone "$dialog" "$spool/$name.tmp")
   if [ -e "$spool/$name.tmp" ] || [ ! -s "$work/out/Job$pages.pdf" ]; then
     echo "$(secs "$t0" "$t1") n/a n/a"
   else
@@ -205,25 +220,14 @@ queue_once() {
   rm -f "$work/out/"*
   t0=$(now)
   lp -h "$CUPSD_SOCKET" -d "$queue" -t Handbuch "$manual" >/dev/null 2>&1
-  for _ in $(seq 6000); do
-    dialog=$(xdotool search --all --onlyvisible --name '^Wohin m' 2>/dev/null | head -n 1)
-    [ -n "$dialog" ] && break
-    sleep 0.005
-  done
+  dialog=$(save_dialog 6000)
   t1=$(now)
   claimed=$(find "$qspool" -maxdepth 1 -name '*Handbuch.tmp' 2>/dev/null | head -n 1)
   if [ -z "$dialog" ] || [ -z "$claimed" ]; then
     echo "n/a n/a"
     return
   fi
-  sleep 0.3 # the dialog takes input a moment after it is mapped
-  t2=$(now)
-  xdotool windowfocus --sync "$dialog" key Return
-  for _ in $(seq 60000); do
-    [ -e "$claimed" ] || break
-    sleep 0.002
-  done
-  t3=$(now)
+  read -r t2 t3 < <(confirm_until_gone "$dialog" "$claimed")
   if [ -e "$claimed" ] || [ ! -s "$work/out/Handbuch.pdf" ]; then
     echo "$(secs "$t0" "$t1") n/a"
   else
