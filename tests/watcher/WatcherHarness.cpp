@@ -8,6 +8,7 @@
 
 #include "core/Text.h"
 #include "system/SpecialFolders.h"
+#include "system/SpoolJobs.h"
 
 namespace tarvelo::test {
 
@@ -163,15 +164,6 @@ bool WaitForArmedThenShutdown(const ChildProcess& watcher, const Installation& i
       Timing().patience);
 }
 
-bool JobsWaitIn(const fs::path& spoolDir) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(spoolDir, ec)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".ps" || ext == ".tmp") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<size_t> WaitUntilWatching(const ChildProcess& watcher, const Installation& inst) {
@@ -183,7 +175,8 @@ std::optional<size_t> WaitUntilWatching(const ChildProcess& watcher, const Insta
                   << ReadFile(inst.watchLog());
     return std::nullopt;
   }
-  return JobsWaitIn(spool) ? SettledStartCount(inst) : StartCount(inst);
+  // The watcher's first look hands jobs that waited (or were left claimed) to a converter.
+  return JobsOrClaimedJobsWaiting(ToU16(spool)) ? SettledStartCount(inst) : StartCount(inst);
 }
 
 bool WaitUntilAwaitingFolder(const ChildProcess& watcher, const Installation& inst) {
