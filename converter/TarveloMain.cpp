@@ -8,12 +8,17 @@
 #include "desktop/RunAndWait.h"
 #include "desktop/Screen.h"
 #include "desktop/ShellOpen.h"
+#include "system/ClaimHold.h"
 #include "system/ConverterTurn.h"
 #include "system/FileSystem.h"
 #include "system/IniFile.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
 #include "system/SpoolJobs.h"
+#include "system/TempFolder.h"
+
+#include <chrono>
+#include <thread>
 
 namespace tarvelo::converter {
 
@@ -22,6 +27,7 @@ std::u16string SettingsDir;
 std::u16string SpoolDir;
 int32_t CloseCountdown = 0;
 bool ShutdownFlag = false;
+bool StopRequested = false;
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -29,6 +35,17 @@ const char16_t kNamespaceFailure[] =
     u"spoolvane.exe: Beim Einlesen der Datei \"res\\global.ini\" ist ein Fehler aufgetreten.";
 // A namespace that cannot name one folder level would lead the paths out of the spool tree.
 const char16_t kNamespaceInvalid[] = u"spoolvane.exe: Der Namespace in %s ist ungültig.";
+// The turn's lock could not be made where it must lie (not merely held by another converter).
+const char16_t kTurnFailure[] =
+    u"Druckaufträge können nicht umgewandelt werden: Die Sperre der Umwandlung lässt sich nicht "
+    u"anlegen (%s).";
+const char16_t kClaimLeft[] =
+    u"Der Druckauftrag %s konnte nicht aus dem Spool-Ordner entfernt werden.";
+
+std::u16string Namespace;
+// Held from the claim until the job is done with, so that the next holder of the turn does not
+// give it back while it is converted.
+TClaimHold ClaimHold;
 
 bool Listed(const TStringList& list, const std::u16string& path) {
   for (const TListEntry& entry : list) {
@@ -42,6 +59,9 @@ bool Listed(const TStringList& list, const std::u16string& path) {
 // turn. Starts one successor at most, none after the shutdown signal, and none for jobs that
 // this converter could not claim itself (its successor would fail the same way).
 void PassTheTurn(const TStringList& couldNotClaim = {}) {
+  static bool passed = false;
+  if (passed) return;
+  passed = true;
   ReleaseConverterTurn();
   if (ShutdownFlag || !IsOwnSpoolFolder(SpoolDir)) return;
   TStringList waiting;
@@ -51,6 +71,14 @@ void PassTheTurn(const TStringList& couldNotClaim = {}) {
       LaunchConverter(GetInstallDir());
       return;
     }
+  }
+}
+
+// The job is done with: deleted, else put aside under a name nothing lists again, else the user is
+// told, so that it does not come back at every start unnoticed.
+void DisposeOfClaim(const std::u16string& claimedFile) {
+  if (!ClaimHold.Dispose(claimedFile, spool::DiscardedName(claimedFile))) {
+    ShowMessage(FormatS(kClaimLeft, claimedFile));
   }
 }
 }  // namespace
@@ -128,6 +156,7 @@ TMainForm::TMainForm()
   ProcessButton.OnClick = [this](TObject* s) { ProcessButtonClick(s); };
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnCloseBoxClick = [this](TObject* s) { CloseBoxClick(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -141,6 +170,7 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   ShutdownChangeNotify.SetActive(true);
 
   const std::u16string ns = ReadNamespace(installDir);
+  Namespace = ns;
   if (!IsUsableNamespace(ns)) {
     ShowMessage(ns.empty() ? std::u16string(kNamespaceFailure)
                            : FormatS(kNamespaceInvalid, GlobalIniPath(installDir)));
@@ -174,6 +204,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
       // A claim that goes wrong is no claim; the job stays for a later converter.
     }
     if (SpoolFiles->empty()) PassTheTurn(listed);
+  } else if (const std::u16string failure = ConverterTurnFailure(); !failure.empty()) {
+    // No converter of this user could ever convert: say so instead of ending silently.
+    ShowMessage(FormatS(kTurnFailure, failure));
   }
 
   // Parked below the screen, right edge on the screen's right edge, until the run slides it in.
@@ -234,15 +267,19 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
     // in the spool folder for the next start, untouched.
     if (ShutdownFlag) return;
 
+    // The dialog is answered: the next job's dialog may come while this one converts.
+    PassTheTurn();
     ConversionStarted();
     try {
       ini.WriteString(kSettingsSection, kSavePathKey, ExtractFilePath(SaveDialog.FileName));
     } catch (const Exception&) {
       // The folder is merely not remembered; the PDF does not depend on it.
     }
-    const int32_t result = RunAndWait(
-        GhostscriptCommandLine(GetInstallDir(), SaveDialog.FileName, claimedFile), SW_HIDE_MODE);
-    if (result != 0) {
+    const int32_t result = Convert(claimedFile);
+    ConversionEnded();
+    if (StopRequested) {
+      endMark = true;
+    } else if (result != 0) {
       ShowMessage(kConversionFailure);
       endMark = true;
     } else {
@@ -250,10 +287,43 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
     }
   }
 
-  RemoveFile(claimedFile);
-  // The next job's dialog need not wait for this panel's countdown.
+  DisposeOfClaim(claimedFile);
   PassTheTurn();
   if (endMark) Application().Terminate();
+}
+
+int32_t TMainForm::Convert(const std::u16string& claimedFile) {
+  // Beyond as many conversions at once as there are cores, this one waits, its panel busy.
+  while (!TakeConversionSlot(Namespace)) {
+    if (StopRequested) return -1;
+    Application().ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (StopRequested) {
+    ReleaseConversionSlot();
+    return -1;
+  }
+  // Ghostscript may write temporary files even under SAFER: only into a folder of ours.
+  int32_t result = -1;
+  {
+    TTempFolder temp;
+    if (temp.Make()) {
+      TRunOptions options;
+      options.environment = {
+          {u"TMPDIR", temp.Path()}, {u"TEMP", temp.Path()}, {u"TMP", temp.Path()}};
+      options.stopRequested = [] { return StopRequested; };
+      result = RunAndWait(GhostscriptCommandLine(GetInstallDir(), SaveDialog.FileName, claimedFile),
+                          SW_HIDE_MODE, options);
+      // A stopped conversion leaves no part of a PDF behind.
+      if (StopRequested) RemoveFile(SaveDialog.FileName);
+    }
+  }
+  ReleaseConversionSlot();
+  return result;
+}
+
+void TMainForm::CloseBoxClick(TObject* /*Sender*/) {
+  StopRequested = true;
 }
 
 void TMainForm::ConversionStarted() {
@@ -261,6 +331,11 @@ void TMainForm::ConversionStarted() {
   PositionTimer.SetEnabled(true);
   Gauge.SetVisible(true);
   GaugeTimer.SetEnabled(true);
+  SetCloseBox(true, kStopHint);
+}
+
+void TMainForm::ConversionEnded() {
+  SetCloseBox(false);
 }
 
 void TMainForm::ConversionSucceeded() {
@@ -342,10 +417,21 @@ std::u16string CountdownText(int32_t seconds) {
 
 void ClaimFirstSpoolFile(TStringList& list) {
   // A rename that fails means another converter took that job first (or it is gone): try the
-  // next one, so that no job is ever converted twice or while missing.
+  // next one, so that no job is ever converted twice or while missing. A claimed name that is
+  // taken (a ".tmp" of that name lies there already) is no reason to leave the job: it is
+  // claimed under another name.
   for (size_t i = 0; i < list.size(); ++i) {
-    const std::u16string claimed = spool::ClaimedName(list[i].Text);
-    if (RenameFile(list[i].Text, claimed)) {
+    std::u16string claimed;
+    const bool done = spool::TryFreeNames(
+        [&](unsigned attempt) {
+          claimed = spool::ClaimedName(list[i].Text, attempt);
+          if (RenameFile(list[i].Text, claimed)) return spool::NameTry::Done;
+          return FileExists(claimed) && FileExists(list[i].Text) ? spool::NameTry::Taken
+                                                                 : spool::NameTry::Failed;
+        },
+        spool::kClaimNameAttempts);
+    if (done) {
+      ClaimHold.Hold(claimed);
       list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
       list[0].Text = claimed;
       return;

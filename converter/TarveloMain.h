@@ -22,6 +22,7 @@ extern std::u16string SettingsDir;
 extern std::u16string SpoolDir;
 extern int32_t CloseCountdown;
 extern bool ShutdownFlag;
+extern bool StopRequested;  // the user stopped the conversion from the panel
 
 class TMainForm : public TForm {
  public:
@@ -58,12 +59,19 @@ class TMainForm : public TForm {
   void OpenPDFFileButtonClick(TObject* Sender);
   void OpenPDFPathButtonClick(TObject* Sender);
   void CloseButtonClick(TObject* Sender);
+  // The caption bar's close box while the conversion runs: stops it.
+  void CloseBoxClick(TObject* Sender);
 
   // What the conversion run does to the panel: right after the save dialog was confirmed (the
   // panel starts to slide in with the busy gauge), and after the PDF was written (it reveals its
   // buttons and then counts down).
   void ConversionStarted();
+  void ConversionEnded();
   void ConversionSucceeded();
+
+ private:
+  // Waits for a conversion slot and runs Ghostscript; its exit code, -1 when it did not run.
+  int32_t Convert(const std::u16string& claimedFile);
 };
 
 extern TMainForm* MainForm;
@@ -71,6 +79,9 @@ extern TMainForm* MainForm;
 // The first text of Label3, and the countdown's text for the seconds left.
 inline constexpr char16_t kFirstCountdownText[] = u"Fenster schließt sich in 20 Sekunden";
 std::u16string CountdownText(int32_t seconds);
+
+// The tooltip of the panel's close box while the conversion runs.
+inline constexpr char16_t kStopHint[] = u"Umwandlung abbrechen";
 
 // Renames the first listed file that can still be renamed to its claimed name and makes it
 // entry 0; clears the list when none could be renamed.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of a burst of print jobs (prints figures, fails only when it cannot measure): 60 jobs
-# written at once into the spool folder of a running watcher with the real converter (Linux
-# build). Sampled every 50 ms for 15 seconds: the peak number of converter processes and the peak
-# of their summed resident memory (RSS); at the end, how many converters still run and how many
-# save dialogs are open. No dialog is answered.
+# written at once into the spool folder of a running watcher with the real converter and the real
+# Ghostscript (Linux build), each save dialog answered as soon as it is on the screen. Sampled
+# every 50 ms: the peak number of converter and Ghostscript processes and the peak of their summed
+# resident memory (RSS), and the time from the burst to the 60th PDF.
 # Usage: scripts/bench-burst.sh [build folder]   (default: build/linux-release, built here)
 #   The build folder must hold bin/tarvelo and bin/tarvelohelper, e.g. of an older commit.
 set -euo pipefail
@@ -26,12 +26,14 @@ fi
 for p in tarvelo tarvelohelper tarvelo-setup; do
   [ -x "$build/bin/$p" ] || { echo "no $build/bin/$p" >&2; exit 1; }
 done
+gs_bin=$(command -v gs) || { echo "no Ghostscript (gs) on this machine" >&2; exit 1; }
+gs_exe=$(readlink -f "$gs_bin")
 
 jobs=60
-seconds=15
+limit=300 # seconds: a burst that takes longer is reported as unfinished
 work=$(mktemp -d /tmp/tarvelo-bench-burst.XXXXXX)
 install="$work/install"
-# Every process started from the installation (converters wait in their save dialogs).
+# Every process started from the installation, and their Ghostscripts.
 kill_installed() {
   local p exe
   for p in /proc/[0-9]*; do
@@ -47,9 +49,12 @@ trap cleanup EXIT
 
 ns="burst-$$"
 make_installation "$install" "$ns"
-mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
+mkdir -p "$work/common" "$work/config/tarvelo/$ns" "$work/home" "$work/run" "$work/out"
 chmod 700 "$work/run"
 cp "$build/bin/tarvelo" "$build/bin/tarvelohelper" "$install/"
+# Ghostscript as the package links it.
+ln -s "$gs_bin" "$install/gs/gs8.70/bin/gswin32c.exe"
+printf '[settings]\nsavepath=%s/\n' "$work/out" >"$work/config/tarvelo/$ns/tarvelo.ini"
 # The spool levels as the package makes them; the watcher makes only its own folder.
 "$build/bin/tarvelo-setup" levels "$work/common" "$ns" || exit 1
 export TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
@@ -66,45 +71,70 @@ done
 [ -n "$spool" ] || { echo "the watcher made no spool folder" >&2; exit 1; }
 sleep 1  # the watches are armed
 
-converter_pids() {
-  local p exe
+# Converters of this installation, and Ghostscripts whose parent is one of them.
+sample() {
+  local p exe kb parent procs=0 gsprocs=0 rss=0 conv=" "
   for p in /proc/[0-9]*; do
     exe=$(readlink "$p/exe" 2>/dev/null) || continue
-    [ "$exe" = "$install/tarvelo" ] && echo "${p#/proc/}"
-  done
-  return 0
-}
-
-for i in $(seq -w 1 "$jobs"); do
-  printf '%%!PS\nshowpage\n' >"$spool/0123456789abcdeJob$i.ps"
-done
-
-peak_procs=0
-peak_rss=0
-end=$((SECONDS + seconds))
-while [ "$SECONDS" -lt "$end" ]; do
-  procs=0
-  rss=0
-  for pid in $(converter_pids); do
-    kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    [ "$exe" = "$install/tarvelo" ] || continue
+    kb=$(awk '/^VmRSS:/ {print $2}' "$p/status" 2>/dev/null || true)
     [ -n "$kb" ] || continue
     procs=$((procs + 1))
     rss=$((rss + kb))
+    conv+="${p#/proc/} "
   done
-  [ "$procs" -gt "$peak_procs" ] && peak_procs=$procs
-  [ "$rss" -gt "$peak_rss" ] && peak_rss=$rss
-  sleep 0.05
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [ "$exe" = "$gs_exe" ] || continue
+    parent=$(awk '{print $4}' "$p/stat" 2>/dev/null || true)
+    case "$conv" in *" $parent "*) ;; *) continue ;; esac
+    kb=$(awk '/^VmRSS:/ {print $2}' "$p/status" 2>/dev/null || true)
+    [ -n "$kb" ] || continue
+    gsprocs=$((gsprocs + 1))
+    rss=$((rss + kb))
+  done
+  echo "$procs $gsprocs $rss"
+}
+
+# Three pages each, so that a conversion takes a moment.
+for i in $(seq -w 1 "$jobs"); do
+  printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n1 1 3 { 72 720 moveto (Seite ) show 3 string cvs show showpage } for\n' \
+    >"$spool/0123456789abcdeJob$i.ps.part"
+done
+start=$(now)
+for i in $(seq -w 1 "$jobs"); do mv "$spool/0123456789abcdeJob$i.ps.part" "$spool/0123456789abcdeJob$i.ps"; done
+# The watcher hears close-write: each job is opened and closed for writing as the printing
+# component closes it, never made anew (a converter may have claimed it already).
+for i in $(seq -w 1 "$jobs"); do
+  dd of="$spool/0123456789abcdeJob$i.ps" conv=nocreat,notrunc count=0 status=none 2>/dev/null || true
 done
 
-left=$(converter_pids | wc -l)
-dialogs=$(xdotool search --onlyvisible --name '^Wohin möchten Sie die PDF-Datei speichern$' 2>/dev/null |
-  wc -l || true)
-waiting=$(find "$spool" -maxdepth 1 -name '*.ps' | wc -l)
+peak_procs=0 peak_gs=0 peak_rss=0 answered=0 done_at=""
+while :; do
+  read -r procs gsprocs rss < <(sample)
+  [ "$procs" -gt "$peak_procs" ] && peak_procs=$procs
+  [ "$gsprocs" -gt "$peak_gs" ] && peak_gs=$gsprocs
+  [ "$rss" -gt "$peak_rss" ] && peak_rss=$rss
+  for d in $(xdotool search --onlyvisible --name '^Wohin möchten Sie die PDF-Datei speichern$' 2>/dev/null || true); do
+    xdotool windowfocus --sync "$d" key Return 2>/dev/null && answered=$((answered + 1)) || true
+  done
+  pdfs=$(find "$work/out" -maxdepth 1 -name '*.pdf' -size +0 | wc -l)
+  if [ "$pdfs" -ge "$jobs" ]; then
+    done_at=$(now)
+    break
+  fi
+  awk -v a="$start" -v b="$(now)" -v l="$limit" 'BEGIN { exit !(b - a > l) }' && break
+  sleep 0.05
+done
+pdfs=$(find "$work/out" -maxdepth 1 -name '*.pdf' -size +0 | wc -l)
 kill "$watcher" 2>/dev/null || true
 
-echo "burst of $jobs jobs ($build), sampled for $seconds s:"
-echo "  peak converter processes:      $peak_procs"
-echo "  peak summed converter RSS:     $((peak_rss / 1024)) MB"
-echo "  converters running at the end: $left"
-echo "  save dialogs open at the end:  $dialogs"
-echo "  jobs still waiting (*.ps):     $waiting"
+echo "burst of $jobs jobs ($build), each dialog answered as it came:"
+echo "  peak converter processes:        $peak_procs"
+echo "  peak Ghostscript processes:      $peak_gs"
+echo "  peak summed RSS of both:         $((peak_rss / 1024)) MB"
+if [ -n "$done_at" ]; then
+  echo "  time until the ${jobs}th PDF:        $(secs "$start" "$done_at") s"
+else
+  echo "  PDFs after ${limit} s:              $pdfs of $jobs"
+fi

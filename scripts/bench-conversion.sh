@@ -4,16 +4,19 @@
 # save dialog to the deletion of the claimed file, beside the same Ghostscript command run directly
 # (the arguments the converter gave it, recorded by the installation's Ghostscript link, so the two
 # never drift apart), the time from confirming to Ghostscript's start, and the time from the
-# converter's start to its save dialog on the screen. As root, also the 36-page manual (a PDF)
-# printed through a print queue of a private cupsd to the installation's watcher: the time from
-# `lp` to the save dialog and from the answer to the job's deletion, once with the queue's own PPD
-# (the PDF handed through) and once with CUPS's generic PostScript model (the earlier queue: the
-# PDF turned into PostScript). Medians of a few runs. Prints figures; never fails (a step that
-# cannot be measured is reported as such).
-# Usage: scripts/bench-conversion.sh [runs]   (without a display it runs on a private one)
+# converter's start to its save dialog on the screen, beside the same time for a bare Qt program
+# (built here) that shows the same QFileDialog and nothing else, started the same way in turns with
+# the converter. As root, also the 36-page manual (a PDF) printed through a print queue of a
+# private cupsd to the installation's watcher: the time from `lp` to the save dialog and from the
+# answer to the job's deletion, once with the queue's own PPD (the PDF handed through) and once
+# with CUPS's generic PostScript model (the earlier queue: the PDF turned into PostScript). Medians
+# of a few runs. Prints figures; never fails (a step that cannot be measured is reported as such).
+# Usage: scripts/bench-conversion.sh [runs] [converter]   (without a display it runs on a private
+#   one; converter: another build's tarvelo to measure, e.g. of an older commit)
 set -u
 cd "$(dirname "$0")/.."
 runs=${1:-3}
+converter=${2:-}
 
 lib_name=bench-conversion
 source scripts/lib.sh
@@ -50,7 +53,7 @@ inst="$work/install"
 ns=bench
 make_installation "$inst" "$ns"
 mkdir -p "$work/common" "$work/config/tarvelo/$ns" "$work/home" "$work/out"
-cp "$build/bin/tarvelo" "$inst/"
+cp "${converter:-$build/bin/tarvelo}" "$inst/tarvelo"
 # Ghostscript as the package links it, behind a wrapper that notes when it starts and with which
 # arguments (NUL-separated), then becomes Ghostscript.
 cat >"$inst/gs/gs8.70/bin/gswin32c.exe" <<EOF_GS
@@ -149,9 +152,47 @@ gs_once() {
   if [ -s "$work/out/direct.pdf" ]; then secs "$t0" "$t1"; else echo n/a; fi
 }
 
-say "median of $runs runs each; converter $build/bin/tarvelo, Ghostscript $gs_bin" \
+# The bare program: a QApplication and the save dialog as the converter sets it up, nothing else.
+cat >"$work/bare.cpp" <<'EOF_BARE'
+#include <QApplication>
+#include <QFileDialog>
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QFileDialog dialog(nullptr, QString::fromUtf8("Wohin möchten Sie die PDF-Datei speichern"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QStringLiteral("PDF-Datei (*.pdf)")});
+  dialog.setDefaultSuffix(QStringLiteral("pdf"));
+  dialog.setDirectory(QString::fromLocal8Bit(argv[1]));
+  dialog.selectFile(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Job.pdf"));
+  dialog.setSizeGripEnabled(true);
+  return dialog.exec() == QDialog::Accepted ? 0 : 1;
+}
+EOF_BARE
+bare=""
+if c++ -O2 -std=c++20 -fPIC "$work/bare.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets) \
+  2>"$work/bare.log"; then
+  bare="$work/bare"
+fi
+
+# Start of the bare program to its dialog on the screen, with the converter's environment.
+bare_once() {
+  local t0 t1 dialog="" pid
+  t0=$(now)
+  (cd "$inst" && exec env XDG_CONFIG_HOME="$work/config" HOME="$work/home" QT_QPA_PLATFORM=xcb \
+    "$bare" "$work/out" >/dev/null 2>&1) &
+  pid=$!
+  dialog=$(save_dialog 3000 "$pid")
+  t1=$(now)
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  if [ -n "$dialog" ]; then echo "$(secs "$t0" "$t1")"; else echo n/a; fi
+}
+
+say "median of $runs runs each; converter ${converter:-$build/bin/tarvelo}, Ghostscript $gs_bin" \
   "($("$gs_bin" --version 2>/dev/null))"
 : >"$work/dialog.txt"
+: >"$work/bare.txt"
 for pages in 1 36 100; do
   : >"$work/conv.txt"
   : >"$work/gs.txt"
@@ -159,6 +200,7 @@ for pages in 1 36 100; do
   for _ in $(seq "$runs"); do
     read -r d c st < <(convert_once "$pages")
     echo "$d" >>"$work/dialog.txt"
+    [ -n "$bare" ] && bare_once >>"$work/bare.txt"
     [ "$c" != n/a ] && echo "$c" >>"$work/conv.txt"
     [ "$st" != n/a ] && echo "$st" >>"$work/start.txt"
     g=$(gs_once "$pages")
@@ -172,8 +214,12 @@ for pages in 1 36 100; do
     "$pages" "$c" "$g" "$ratio"
   printf ' confirm to Ghostscript start %s s\n' "$(median <"$work/start.txt")"
 done
-printf 'start to save dialog on screen: %s s (median of %d starts)\n' \
-  "$(grep -v n/a "$work/dialog.txt" | median)" "$(wc -l <"$work/dialog.txt")"
+d=$(grep -v n/a "$work/dialog.txt" | median)
+b=n/a
+[ -s "$work/bare.txt" ] && b=$(grep -v n/a "$work/bare.txt" | median)
+printf 'start to save dialog on screen: converter %s s, bare Qt program %s s, ratio %s (median of %d starts each)\n' \
+  "$d" "$b" "$(awk -v d="$d" -v b="$b" 'BEGIN { if (d + 0 > 0 && b + 0 > 0) printf "%.2f", d / b;
+    else print "n/a" }')" "$(wc -l <"$work/dialog.txt")"
 
 # ---- The manual printed through a queue. -------------------------------------------------------
 if [ "$(id -u)" -ne 0 ]; then

@@ -12,6 +12,10 @@ enum class TMutexResult { Created, AlreadyExists, Failed };
 TMutexResult CreateNamedMutex(const std::u16string& name);
 void ReleaseNamedMutex();
 
+// Why the guard could not be created (Failed): the place and the system's reason; set by the
+// backends, empty otherwise.
+std::u16string& GuardFailure();
+
 // The guard's start-up routine. argCount counts the arguments without the program itself.
 // Returns false when another watcher of the namespace runs: the caller ends at once with 0.
 bool TarveloHelperMutexStartup(int argCount);

@@ -21,7 +21,7 @@ std::vector<int>& HeldLocks() {
 
 TMutexResult CreateNamedMutex(const std::u16string& name) {
   int fd = -1;
-  switch (posix::TryUserLock(name, fd)) {
+  switch (posix::TryUserLock(name, fd, &GuardFailure())) {
     case posix::TLockTry::Taken:
       HeldLocks().push_back(fd);
       return TMutexResult::Created;

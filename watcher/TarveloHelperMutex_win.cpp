@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TarveloHelperMutex.h"
+#include "system/ErrorText.h"
 #include "system/win32/UserLock_p.h"
 
 // The named mutex is a lock of the user's own (system/win32/UserLock_p.h): per user, across the
@@ -28,6 +29,7 @@ TMutexResult CreateNamedMutex(const std::u16string& name) {
     case win::TLockTry::Busy:
       return TMutexResult::AlreadyExists;
     case win::TLockTry::Failed:
+      GuardFailure() = name + u": " + ErrorText(LastSystemError());
       break;
   }
   return TMutexResult::Failed;

@@ -17,6 +17,11 @@ int ProgramMain(int argCount) {
   Application().Initialize();
   Application().SetMainFormOnTaskBar(true);
   Application().SetTitle(u"tarvelohelper");
+  if (!GuardFailure().empty()) {
+    // Unguarded, the watcher still works; but the user learns why a second one may start.
+    ShowMessage(u"Die Sperre des Druckordner-Wächters lässt sich nicht anlegen (" + GuardFailure() +
+                u").");
+  }
   MainForm = Application().CreateForm<TMainForm>();
   Application().Run();
   ReleaseNamedMutex();

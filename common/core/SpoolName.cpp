@@ -80,17 +80,41 @@ bool IsClaimedJobName(std::u16string_view name) {
   return EndsWithInAnyCase(name, kClaimedExtension);
 }
 
-std::u16string ClaimedName(const std::u16string& jobFile) {
-  const std::size_t nameStart = jobFile.size() - ExtractFileName(jobFile).size();
-  const std::size_t dot = jobFile.rfind(u'.');
-  if (dot == std::u16string::npos || dot < nameStart)
-    return jobFile + std::u16string(kClaimedExtension);
-  return jobFile.substr(0, dot) + std::u16string(kClaimedExtension);
+namespace {
+
+constexpr std::size_t kMarkLength = 3;  // "~" and two digits
+
+std::u16string WithExtension(const std::u16string& path, std::u16string_view extension,
+                             unsigned attempt) {
+  const std::size_t nameStart = path.size() - ExtractFileName(path).size();
+  std::size_t dot = path.rfind(u'.');
+  if (dot == std::u16string::npos || dot < nameStart) dot = path.size();
+  std::u16string base = path.substr(0, dot);
+  if (attempt > 0) {
+    std::u16string mark = u"~";
+    mark += static_cast<char16_t>(u'0' + attempt / 10 % 10);
+    mark += static_cast<char16_t>(u'0' + attempt % 10);
+    if (dot - nameStart >= kPrefixLength) {
+      base.replace(nameStart + kPrefixLength - kMarkLength, kMarkLength, mark);
+    } else {
+      base += mark;
+    }
+  }
+  return base + std::u16string(extension);
 }
 
-std::u16string ReturnedName(const std::u16string& claimedFile) {
-  return claimedFile.substr(0, claimedFile.size() - kClaimedExtension.size()) +
-         std::u16string(kJobExtension);
+}  // namespace
+
+std::u16string ClaimedName(const std::u16string& jobFile, unsigned attempt) {
+  return WithExtension(jobFile, kClaimedExtension, attempt);
+}
+
+std::u16string ReturnedName(const std::u16string& claimedFile, unsigned attempt) {
+  return WithExtension(claimedFile, kJobExtension, attempt);
+}
+
+std::u16string DiscardedName(const std::u16string& claimedFile) {
+  return claimedFile + u".discarded";
 }
 
 }  // namespace tarvelo::spool

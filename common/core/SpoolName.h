@@ -48,13 +48,16 @@ std::string MovedAsideName(std::string_view name, std::uint64_t utcSeconds, unsi
 // the same title and neighbouring job ids share prefixes, so a burst of them needs as many tries.
 inline constexpr unsigned kNameAttempts = 1000;
 
+// How many names a claim or a give-back tries: the two digits of its mark (ClaimedName).
+inline constexpr unsigned kClaimNameAttempts = 100;
+
 enum class NameTry { Done, Taken, Failed };
 
 // Calls tryName(attempt) for attempt 0, 1, ... until it answers other than Taken, at most
-// kNameAttempts times. True when a name was done.
+// attempts times. True when a name was done.
 template <typename TryName>
-bool TryFreeNames(TryName tryName) {
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+bool TryFreeNames(TryName tryName, unsigned attempts = kNameAttempts) {
+  for (unsigned attempt = 0; attempt < attempts; ++attempt) {
     const NameTry result = tryName(attempt);
     if (result != NameTry::Taken) return result == NameTry::Done;
   }
@@ -66,10 +69,18 @@ bool IsJobName(std::u16string_view name);
 // A file name (or path) ending in ".tmp", in any case: a claimed job.
 bool IsClaimedJobName(std::u16string_view name);
 
-// The job's path with everything from the last "." of its name on replaced by ".tmp".
-std::u16string ClaimedName(const std::u16string& jobFile);
-// A claimed job's path given its job name back: its ".tmp" replaced by ".ps".
-std::u16string ReturnedName(const std::u16string& claimedFile);
+// The job's path with everything from the last "." of its name on replaced by ".tmp". attempt > 0
+// gives another name for a claim whose first name is taken: the 13th to 15th characters of the
+// name (the end of the prefix, which the proposed PDF name drops) become "~" and two digits, so
+// the title, and with it the proposed name, stays the same. A name of fewer than kPrefixLength
+// characters gets them before its extension instead.
+std::u16string ClaimedName(const std::u16string& jobFile, unsigned attempt = 0);
+// A claimed job's path given its job name back: its ".tmp" replaced by ".ps", the same way round
+// a taken name.
+std::u16string ReturnedName(const std::u16string& claimedFile, unsigned attempt = 0);
+// A claimed job that cannot be deleted goes aside under this name: it ends in neither ".ps" nor
+// ".tmp", so no converter lists it or gives it back.
+std::u16string DiscardedName(const std::u16string& claimedFile);
 
 }  // namespace tarvelo::spool
 

@@ -43,6 +43,8 @@ TRect WorkAreaOf(const TRect& window);
 //   hidden under a still pointer, as the system's synthetic moves do.
 // - Presses: a press of any mouse button on such a bare point calls MouseDown(form, button, x, y);
 //   presses on children go to the children.
+// - Close box: a left press and its release both in the shown close box (InCloseBox, window
+//   coordinates) call CloseBoxClicked(form); such a press starts no drag.
 // - Enter (Return or keypad Enter) while the form or one of its controls has the keyboard focus
 //   calls EnterPressed(form); Escape does nothing.
 // - TForm::BeginWindowDrag, and a drag by the caption bar, put the window's rectangle through
@@ -59,6 +61,10 @@ struct FormAccess {
   static void PointerMoved(TForm& form, bool over);
   // A press of any button on bare surface: raises OnMouseDown.
   static void MouseDown(TForm& form, TMouseButton button, int x, int y);
+  // A point of the window (frame included) inside the shown close box.
+  static bool InCloseBox(const TForm& form, int x, int y);
+  // Raises OnCloseBoxClick while the close box is shown.
+  static void CloseBoxClicked(TForm& form);
   // Enter: the default button's click while it is shown.
   static void EnterPressed(TForm& form);
   // The form's labels, for painting (Win32) and hit-testing.

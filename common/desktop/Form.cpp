@@ -6,9 +6,41 @@
 #include "desktop/Application_p.h"
 #include "desktop/Button.h"
 #include "desktop/Form.h"
+#include "desktop/FrameStyle.h"
 #include "desktop/Label.h"
+#include "desktop/Screen.h"
+
+namespace tarvelo {
+
+TRect CloseBoxRect(int outerWidth) {
+  const TFrameStyle& style = kFrameStyle;
+  const int right = outerWidth - kFrameBorder - style.closeBoxRight;
+  const int top = kFrameBorder + (kCaptionHeight - 1 - style.closeBoxSize) / 2;
+  return TRect{right - style.closeBoxSize, top, right, top + style.closeBoxSize};
+}
+
+void TForm::SetCloseBox(bool shown, const std::u16string& hint) {
+  closeBoxShown_ = shown;
+  closeBoxHint_ = hint;
+  UpdateCloseBox();
+}
+
+}  // namespace tarvelo
 
 namespace tarvelo::detail {
+
+bool FormAccess::InCloseBox(const TForm& form, int x, int y) {
+  if (!form.closeBoxShown_) return false;
+  const TRect box = CloseBoxRect(form.Width());
+  return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom;
+}
+
+void FormAccess::CloseBoxClicked(TForm& form) {
+  if (!form.closeBoxShown_) return;
+  Application().Guard([&form] {
+    if (form.OnCloseBoxClick) form.OnCloseBoxClick(&form);
+  });
+}
 
 bool FormAccess::IsBareSurface(const TForm& form, int x, int y) {
   if (x < 0 || y < 0 || x >= form.ClientWidth() || y >= form.ClientHeight()) return false;

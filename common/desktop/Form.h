@@ -29,6 +29,11 @@ inline constexpr int kFormFontPixels = 11;
 
 enum class TMouseButton { Left, Right, Middle };
 
+struct TRect;
+// The close box's rectangle in window coordinates (frame included) for a window this wide: at the
+// caption bar's right end, centred in its height above the bar's last line.
+TRect CloseBoxRect(int outerWidth);
+
 // X and Y in client coordinates.
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, int X, int Y)>;
 
@@ -47,6 +52,13 @@ class TForm : public TObject {
   // the pointer moves onto such a point from outside the window or from a control.
   TNotifyEvent OnMouseEnter;
   TMouseEvent OnMouseDown;  // any mouse button
+  // The close box: a cross at the caption bar's right end, hidden until SetCloseBox shows it, with
+  // hint as its tooltip. A left press released on it raises OnCloseBoxClick; the caption bar
+  // does not drag from it.
+  TNotifyEvent OnCloseBoxClick;
+  void SetCloseBox(bool shown, const std::u16string& hint = u"");
+  bool CloseBoxShown() const { return closeBoxShown_; }
+  const std::u16string& CloseBoxHint() const { return closeBoxHint_; }
 
   void SetCaption(const std::u16string& caption);
   std::u16string Caption() const;
@@ -89,6 +101,9 @@ class TForm : public TObject {
   int magneticSize_ = 0;
   bool pointerOnBare_ = false;
   TButton* defaultButton_ = nullptr;
+  bool closeBoxShown_ = false;
+  std::u16string closeBoxHint_;
+  void UpdateCloseBox();  // backend: repaint the bar, set the tooltip
   std::vector<TLabel*> labels_;
 };
 

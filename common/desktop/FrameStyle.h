@@ -25,6 +25,15 @@ struct TFrameStyle {
   int captionTextLeft = 0;     // from the caption bar's left edge when there is no icon
   int captionIconTextGap = 0;  // between the icon and the text
   int captionTextRight = 0;    // room kept free at the bar's right end
+  // The close box at the bar's right end, where a form shows one: a square, a cross of two
+  // diagonal strokes inside it; on a red field while the pointer is on it.
+  int closeBoxSize = 0;
+  int closeBoxRight = 0;  // from the bar's right edge
+  int closeCrossInset = 0;
+  int closeCrossWidth = 0;
+  TRgb closeCross;
+  TRgb closeHotField;
+  TRgb closeHotCross;
   // The client area behind the controls.
   TRgb client;
 };
@@ -43,6 +52,13 @@ inline constexpr TFrameStyle kFrameStyle{
     .captionTextLeft = 5,
     .captionIconTextGap = 5,
     .captionTextRight = 4,
+    .closeBoxSize = 17,
+    .closeBoxRight = 2,
+    .closeCrossInset = 5,
+    .closeCrossWidth = 2,
+    .closeCross = {0x1f, 0x33, 0x4d},
+    .closeHotField = {0xc4, 0x2b, 0x1c},
+    .closeHotCross = {0xff, 0xff, 0xff},
     .client = {0xf4, 0xf6, 0xf9},
 };
 

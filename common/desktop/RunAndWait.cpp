@@ -4,16 +4,21 @@
 #include <thread>
 
 #include "desktop/Application.h"
-#include "system/ChildProcess.h"
 
 namespace tarvelo {
 
-int32_t RunAndWait(const TCommandLine& cmd, uint16_t showMode) {
+int32_t RunAndWait(const TCommandLine& cmd, uint16_t showMode, const TRunOptions& options) {
   TChildProcess child;
-  if (!child.Start(cmd, showMode)) return -1;
+  if (!child.Start(cmd, showMode, options.environment)) return -1;
+  bool stopped = false;
   for (;;) {
-    if (std::optional<int32_t> code = child.Poll()) return *code;
+    if (std::optional<int32_t> code = child.Poll()) return stopped && *code == 0 ? -1 : *code;
     Application().ProcessMessages();
+    if (!stopped && options.stopRequested && options.stopRequested()) {
+      stopped = true;
+      child.Stop();
+      continue;  // its end is looked at without a pause
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

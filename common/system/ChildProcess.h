@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CommandLine.h"
 
@@ -14,20 +16,29 @@ namespace tarvelo {
 // take 0 as success, so this is never 0.
 inline constexpr int32_t kWaitFailed = -1;
 
+// Variables set in a child's environment over (or beside) the ones it inherits.
+using TEnvironment = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// A child program together with everything it starts: Windows a job object, Linux a process
+// group of its own. None of it outlives this object, nor this process: a job object dies with its
+// last handle, and on Linux a small reaper ends the group when this process ends by any means.
 class TChildProcess {
  public:
   TChildProcess();
+  // Ends whatever of the child still runs.
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
 
   // Starts the program hidden (no window, no inherited streams or descriptors). False when it
   // could not be started.
-  bool Start(const TCommandLine& cmd, uint16_t showMode);
+  bool Start(const TCommandLine& cmd, uint16_t showMode, const TEnvironment& environment = {});
   // The exit code once the child has ended, the same at every later call (kWaitFailed when that
   // cannot be told or no child was started; a child that did not exit normally never yields 0),
   // nothing while it still runs. Looks at this child only, never at other children.
   std::optional<int32_t> Poll();
+  // Ends the child and everything it started, at once; Poll then yields a result that is not 0.
+  void Stop();
 
   struct Impl;
 

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/SpoolName.h"
 #include "system/ChildProcess.h"
+#include "system/ClaimHold.h"
 #include "system/DirEnum.h"
 #include "system/FileSystem.h"
 #include "system/ProgramNames.h"
@@ -39,8 +40,18 @@ void ReturnClaimedJobs(const std::u16string& spoolDir) {
   EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
     if (!isFolder && spool::IsClaimedJobName(name)) claimed.push_back(name);
   });
-  for (const std::u16string& name : claimed)
-    RenameFile(dir + name, dir + spool::ReturnedName(name));
+  for (const std::u16string& name : claimed) {
+    // Claims that a converter still holds are being converted.
+    if (IsClaimHeld(dir + name)) continue;
+    // Only a taken name is worth another try.
+    spool::TryFreeNames(
+        [&](unsigned attempt) {
+          const std::u16string back = spool::ReturnedName(dir + name, attempt);
+          if (RenameFile(dir + name, back)) return spool::NameTry::Done;
+          return FileExists(back) ? spool::NameTry::Taken : spool::NameTry::Failed;
+        },
+        spool::kClaimNameAttempts);
+  }
 }
 
 void LaunchConverter(const std::u16string& installDir) {

@@ -13,8 +13,9 @@ bool JobsWaiting(const std::u16string& spoolDir);
 // left it claimed, and the next holder of the converters' turn gives it back.
 bool JobsOrClaimedJobsWaiting(const std::u16string& spoolDir);
 
-// Renames every ".tmp" file directly in spoolDir back to ".ps", never replacing a file. Only for
-// the holder of the converters' turn: no other converter can be working on a claimed job then.
+// Renames every ".tmp" file directly in spoolDir that no converter holds back to ".ps", never
+// replacing a file (a taken name gets another, spool::ReturnedName). Only for the holder of the
+// converters' turn: no other converter can claim meanwhile.
 void ReturnClaimedJobs(const std::u16string& spoolDir);
 
 // Starts one converter from the installation folder, with that folder as working folder, not

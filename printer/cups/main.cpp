@@ -234,8 +234,46 @@ bool IsUnsupported(int error) {
   return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+// The first line the child reports once the job has its name: from then on the job is delivered,
+// and no later fault may ask CUPS to try it again (that would deliver it twice).
+constexpr std::string_view kNamedLine = "NAMED\n";
+
 void SyncFolder(int folder, const std::string& path) {
+  if (TestSetting("TARVELO_BACKEND_FAIL_AFTER_NAME") != nullptr) {
+    errno = EIO;
+    FailErrno("fsync " + path);
+  }
   if (fsync(folder) != 0) FailErrno("fsync " + path);
+}
+
+void ReportNamed(int report) {
+  (void)!write(report, kNamedLine.data(), kNamedLine.size());
+}
+
+// Removes the child's "named" line from its report; true when it was there. Warnings written
+// before the name (the document information) may come first.
+bool TakeNamedLine(std::string& report) {
+  for (std::size_t at = 0; at < report.size();) {
+    if (report.compare(at, kNamedLine.size(), kNamedLine) == 0) {
+      report.erase(at, kNamedLine.size());
+      return true;
+    }
+    const std::size_t end = report.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
+// A delivered job's faults are warnings: CUPS must not mark it failed.
+std::string ErrorsAsWarnings(std::string report) {
+  for (std::size_t at = 0; at < report.size();) {
+    if (report.compare(at, 6, "ERROR:") == 0) report.replace(at, 6, "WARNING:");
+    const std::size_t end = report.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return report;
 }
 
 // Runs as the user: the job from data into the folder, synced, under its ".ps" name.
@@ -252,6 +290,7 @@ void WriteJob(int folder, int data, const JobNaming& naming, const std::string& 
     PublishUnderFreeName(naming, [&](const std::string& name) {
       return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
     });
+    ReportNamed(report);
     SyncFolder(folder, path);
     return;
   }
@@ -275,6 +314,7 @@ void WriteJob(int folder, int data, const JobNaming& naming, const std::string& 
       // A link never replaces an existing name either.
       return linkat(folder, hidden.c_str(), folder, name.c_str(), 0);
     });
+    ReportNamed(report);
     if (!renamed) unlinkat(folder, hidden.c_str(), 0);
     SyncFolder(folder, path);
   } catch (...) {
@@ -427,7 +467,20 @@ int RunJobAsUser(const User& user, int folder, int data, const JobNaming& naming
     status = writer.Reap();
   }
   ssize_t got = read(reportIn.get(), buf.data(), buf.size());
-  if (got > 0) std::fwrite(buf.data(), 1, got, stderr);
+  std::string report(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
+  if (TakeNamedLine(report)) {
+    // Delivered: whatever failed afterwards (the folder's sync, a stall, the child's end) is
+    // only worth a warning, since a retry would land a second copy.
+    unlinkat(folder, naming.Hidden(pid).c_str(), 0);
+    const bool failed = stalled || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    std::fputs(ErrorsAsWarnings(report).c_str(), stderr);
+    if (failed) {
+      std::fprintf(stderr, "WARNING: tarvelo: the job was delivered; %s afterwards\n",
+                   stalled ? "the writer stalled" : "a fault came");
+    }
+    return 0;
+  }
+  std::fputs(report.c_str(), stderr);
   if (stalled || !WIFEXITED(status)) {
     // Nothing of the ended child may stay: an unnamed file went with it, a hidden one goes here.
     unlinkat(folder, naming.Hidden(pid).c_str(), 0);

@@ -7,6 +7,7 @@
 
 #include "ConversionRun.h"
 #include "core/Paths.h"
+#include "core/SpoolName.h"
 #include "core/Text.h"
 
 namespace tarvelo {
@@ -54,6 +55,9 @@ TEST(ProposedFileName, CountsCodeUnitsAndOnlyTheNamePart) {
   EXPECT_EQ(ProposedFileName(Sep(u"|Ordner mit Titel.d|") + u"A.tmp"), u".pdf");
   // Without any "." nothing is cut.
   EXPECT_EQ(ProposedFileName(Sep(u"|s|") + kPrefix + u"X"), u"X.pdf");
+  // A claim made round a taken name proposes the same name.
+  EXPECT_EQ(ProposedFileName(spool::ClaimedName(Sep(u"|s|") + kPrefix + u"Brief.ps", 7)),
+            u"Brief.pdf");
 }
 
 using Element = std::tuple<std::u16string, std::u16string, bool>;  // prefix, value, quoted

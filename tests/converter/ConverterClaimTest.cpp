@@ -33,9 +33,11 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndStartsNoOtherConverterWhileItConverts)
       {"three jobs",
        std::vector<std::string>{"A.ps", "B.PS", "C.ps"},
        {{"A.tmp", "B.PS", "C.ps"}, {"A.ps", "B.tmp", "C.ps"}, {"A.ps", "B.PS", "C.tmp"}}},
-      {"a job whose claimed name is taken: nothing claimed, nothing started",
+      // The claim left by a converter that ended goes back under another name; neither job is
+      // stranded.
+      {"a job beside a claim of the same name",
        std::vector<std::string>{"A.ps", "A.tmp"},
-       {{"A.ps", "A.tmp"}}},
+       {{"A.tmp", "A~01.ps"}, {"A.ps", "A~01.tmp"}}},
       {"empty spool folder", std::vector<std::string>{}, {{}}},
       {"no spool folder", std::nullopt, {{}}},
   };

@@ -121,6 +121,34 @@ TEST(SpoolName, ClaimedAndReturnedNames) {
   EXPECT_EQ(ReturnedName(u"JOB.TMP"), u"JOB.ps");
 }
 
+// A claimed or given-back name that is taken gets a mark in the prefix's last characters, so the
+// title (and the PDF name proposed from it) stays; a claim put aside is no job and no claim.
+TEST(SpoolName, TakenClaimNamesGetAMarkInThePrefix) {
+  const std::u16string dir = u"d.x" + std::u16string(1, PathDelim);
+  struct Case {
+    std::u16string job;
+    unsigned attempt;
+    std::u16string claimed;
+    std::u16string returned;
+  } cases[] = {
+      {dir + u"20240501120000_Brief.docx.ps", 1, dir + u"202405011200~01Brief.docx.tmp",
+       dir + u"202405011200~01Brief.docx.ps"},
+      {dir + u"20240501120000_Brief.PS", 42, dir + u"202405011200~42Brief.tmp",
+       dir + u"202405011200~42Brief.ps"},
+      {dir + u"A.ps", 3, dir + u"A~03.tmp", dir + u"A~03.ps"},
+      {dir + u"kurz", 1, dir + u"kurz~01.tmp", dir + u"kurz~01.ps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.job) + " attempt " + std::to_string(c.attempt));
+    const std::u16string claimed = ClaimedName(c.job, c.attempt);
+    EXPECT_EQ(claimed, c.claimed);
+    EXPECT_EQ(ReturnedName(claimed), c.returned);
+    EXPECT_EQ(ReturnedName(ClaimedName(c.job), c.attempt), c.returned);
+  }
+  const std::u16string aside = DiscardedName(dir + u"20240501120000_Brief.tmp");
+  EXPECT_FALSE(IsJobName(aside) || IsClaimedJobName(aside));
+}
+
 TEST(SpoolName, TakenNamesAreTriedUntilOneIsFreeOrTheAttemptsEnd) {
   unsigned tries = 0;
   EXPECT_TRUE(TryFreeNames([&](unsigned attempt) {

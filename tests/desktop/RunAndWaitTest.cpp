@@ -56,17 +56,22 @@ TEST_F(RunAndWaitTest, ReturnsTheChildsExitCode) {
 
 TEST_F(RunAndWaitTest, HandlesPendingEventsBetweenPollsEvery50Ms) {
   TickCounter counter(10);
+  // The stop question is asked once per look, after the events: it counts the looks themselves,
+  // however long a loaded machine makes the pauses.
+  int looks = 0;
+  TRunOptions options;
+  options.stopRequested = [&looks] { return ++looks, false; };
   auto start = Clock::now();
-  int32_t result = RunAndWait(ChildCommand({u"--sleep-ms", u"1000"}), SW_HIDE_MODE);
+  int32_t result = RunAndWait(ChildCommand({u"--sleep-ms", u"1000"}), SW_HIDE_MODE, options);
   double elapsed = MsSince(start);
 
   EXPECT_EQ(result, 0);
   ASSERT_GE(elapsed, 1000.0);
-  // One look per 50 ms pause, each preceded by the handling of the one due tick: about twenty for
-  // a one-second child. Far more would mean no pause, far fewer no event handling between looks.
-  double polls = elapsed / 50.0;
-  EXPECT_GE(counter.Ticks(), 10);
-  EXPECT_GE(counter.Ticks(), polls * 0.6) << "elapsed " << elapsed << " ms";
+  // A pause of 50 ms between looks, and before each look the handling of the one due tick. More
+  // looks would mean no pause, fewer ticks no event handling between looks.
+  const double polls = elapsed / 50.0;
+  EXPECT_LE(looks, polls + 2) << "elapsed " << elapsed << " ms";
+  EXPECT_GE(counter.Ticks(), looks - 1) << looks << " looks";
   EXPECT_LE(counter.Ticks(), polls + 2) << "elapsed " << elapsed << " ms";
 }
 

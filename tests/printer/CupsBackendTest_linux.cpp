@@ -604,6 +604,27 @@ TEST(Backend, UnreadablePdfIsWrittenAsItCame) {
   }
 }
 
+// A fault after the job got its name (here the folder's sync) must not ask CUPS for a retry: the
+// retry would land a second copy. An unreadable PDF reports its warning before the name.
+TEST(Backend, FaultAfterTheNameDeliversExactlyOneJob) {
+  REQUIRE_ROOT();
+  for (const std::string data : {"%!PS\n", "%PDF-1.7\nthis is no PDF body\n%%EOF\n"}) {
+    for (const auto& way : kWritingWays) {
+      SCOPED_TRACE((way.empty() ? "unnamed file" : way[0]) + ": " + data.substr(0, 4));
+      Spool spool;
+      spool.extraEnv = way;
+      spool.extraEnv.push_back("TARVELO_BACKEND_FAIL_AFTER_NAME=1");
+      Result r = spool.Print(user->name, "Einmal", data);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.err.find("WARNING: "), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("ERROR: "), std::string::npos) << r.err;
+      auto files = Entries(spool.userDir(user->name));
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_TRUE(files[0].filename().string().ends_with("Einmal.ps")) << files[0];
+    }
+  }
+}
+
 // The children of pid whose effective user is uid.
 std::vector<pid_t> ChildrenOf(pid_t pid, uid_t uid) {
   std::vector<pid_t> found;

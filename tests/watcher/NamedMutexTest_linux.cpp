@@ -86,11 +86,16 @@ TEST_F(NamedMutexLinux, LockIsNotInheritedByChildren) {
   EXPECT_EQ(found, 1);
 }
 
-// Without a usable runtime folder of ours the lock goes to a 0700 folder of the user's in /tmp.
-TEST_F(NamedMutexLinux, FallsBackToPrivateTmpFolder) {
-  const fs::path fallback = "/tmp/tarvelo-" + std::to_string(geteuid());
+// Without a runtime folder of ours that no one else may enter, the lock goes to a 0700 folder
+// below the user's home, never to a shared folder where another user could take the name first.
+TEST_F(NamedMutexLinux, FallsBackToAPrivateFolderInTheHome) {
+  TempDir home;
+  const fs::path fallback = home.path() / ".cache" / "tarvelo-locks";
   TempDir foreign;
-  bool canChown = geteuid() == 0 && chown(foreign.path().c_str(), 65534, 65534) == 0;
+  const bool canChown = geteuid() == 0 && chown(foreign.path().c_str(), 65534, 65534) == 0;
+  TempDir open;
+  fs::permissions(open.path(), fs::perms::owner_all | fs::perms::others_exec,
+                  fs::perm_options::replace);
   WriteFile(dir_.path() / "plain-file", "");
   struct Case {
     const char* what;
@@ -99,9 +104,13 @@ TEST_F(NamedMutexLinux, FallsBackToPrivateTmpFolder) {
   std::vector<Case> cases = {{"unset", "-"},
                              {"empty", ""},
                              {"missing", (dir_.path() / "missing").string()},
-                             {"not a folder", (dir_.path() / "plain-file").string()}};
+                             {"not a folder", (dir_.path() / "plain-file").string()},
+                             {"open to others", open.path().string()}};
   if (canChown) cases.push_back({"someone else's", foreign.path().string()});
 
+  const char* realHome = std::getenv("HOME");
+  const std::string savedHome = realHome ? realHome : "";
+  setenv("HOME", home.path().c_str(), 1);
   for (const auto& c : cases) {
     if (c.runtimeDir == "-") {
       unsetenv("XDG_RUNTIME_DIR");
@@ -120,6 +129,7 @@ TEST_F(NamedMutexLinux, FallsBackToPrivateTmpFolder) {
     ReleaseNamedMutex();
     fs::remove(lock);
   }
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace

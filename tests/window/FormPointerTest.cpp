@@ -10,6 +10,7 @@
 #include "desktop/Button.h"
 #include "desktop/Form.h"
 #include "desktop/Label.h"
+#include "desktop/Screen.h"
 
 namespace tarvelo {
 namespace {
@@ -84,6 +85,48 @@ TEST(FormPointer, EntryAndPressesCountOnlyOnTheBareSurface) {
   f.button.SetVisible(false);
   test::HandleMessagesFor(200);
   EXPECT_EQ(f.entries, before + 1);
+  test::MovePointerTo(5, 5);
+}
+
+// The close box: hidden, a press there drags like the rest of the caption bar and raises nothing;
+// shown, a left click raises OnCloseBoxClick and the window stays where it is; a press taken off
+// the box before its release is no click.
+TEST(FormPointer, CloseBoxClickIsRaisedOnlyWhileShown) {
+  test::UseApplication();
+  test::MovePointerTo(5, 5);
+  PointerForm f;
+  int clicks = 0;
+  f.form.OnCloseBoxClick = [&](TObject*) { ++clicks; };
+  const TRect box = CloseBoxRect(f.form.Width());
+  // In client coordinates, as MovePointerToClient takes them.
+  const int x = (box.Left + box.Right) / 2 - kFrameBorder;
+  const int y = (box.Top + box.Bottom) / 2 - kFrameBorder - kCaptionHeight;
+
+  f.PointerAt(x, y);
+  f.Click(test::Pointer::Left);
+  EXPECT_EQ(clicks, 0);
+
+  f.form.SetLeft(400);
+  f.form.SetTop(300);
+  f.form.SetCloseBox(true, u"Umwandlung abbrechen");
+  test::HandleMessagesFor(150);
+  f.PointerAt(x, y);
+  f.Click(test::Pointer::Left);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(f.form.Left(), 400);
+  EXPECT_EQ(f.form.Top(), 300);
+
+  test::PressPointer(test::Pointer::Left);
+  f.PointerAt(x - 40, y);
+  test::ReleasePointer(test::Pointer::Left);
+  test::HandleMessagesFor(150);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(f.form.Left(), 400) << "a press on the box drags nothing";
+
+  f.form.SetCloseBox(false);
+  f.PointerAt(x, y);
+  f.Click(test::Pointer::Left);
+  EXPECT_EQ(clicks, 1);
   test::MovePointerTo(5, 5);
 }
 

@@ -6,18 +6,22 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
+#include <QToolTip>
 #include <algorithm>
 
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/Form.h"
 #include "desktop/FrameStyle.h"
+#include "desktop/Screen.h"
 #include "desktop/Snap.h"
 #include "desktop/qt/QtDesktop_p.h"
 
@@ -32,9 +36,49 @@ const QIcon& ApplicationIcon() {
 class FrameWindow : public QWidget {
  public:
   explicit FrameWindow(TForm::Impl* form)
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {}
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {
+    setMouseTracking(true);  // the close box lights up under the pointer
+  }
 
  protected:
+  bool InCloseBox(const QPoint& at) const {
+    return detail::FormAccess::InCloseBox(*form_->owner, at.x(), at.y());
+  }
+
+  void PaintCloseBox(QPainter& p) {
+    const TFrameStyle& style = kFrameStyle;
+    const TRect r = CloseBoxRect(width());
+    const QRect box(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    const bool hot = closeHot_ || closePressed_;
+    if (hot) p.fillRect(box, ToQColor(style.closeHotField));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(ToQColor(hot ? style.closeHotCross : style.closeCross), style.closeCrossWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    const QRectF cross = QRectF(box).adjusted(style.closeCrossInset, style.closeCrossInset,
+                                              -style.closeCrossInset, -style.closeCrossInset);
+    p.drawLine(cross.topLeft(), cross.bottomRight());
+    p.drawLine(cross.topRight(), cross.bottomLeft());
+    p.restore();
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      if (InCloseBox(help->pos()) && !form_->owner->CloseBoxHint().empty()) {
+        const TRect r = CloseBoxRect(width());
+        QToolTip::showText(help->globalPos(), ToQString(form_->owner->CloseBoxHint()), this,
+                           QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+      } else {
+        QToolTip::hideText();
+        event->ignore();
+      }
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     const TFrameStyle& style = kFrameStyle;
     QPainter p(this);
@@ -63,26 +107,52 @@ class FrameWindow : public QWidget {
     captionFont.setWeight(static_cast<QFont::Weight>(style.captionTextWeight));
     p.setFont(captionFont);
     p.setPen(ToQColor(style.captionText));
-    const QRect textRect(textLeft, bar.top(),
-                         std::max(0, bar.right() + 1 - style.captionTextRight - textLeft),
-                         bar.height() - 1);
+    const int textRight = form_->owner->CloseBoxShown()
+                              ? CloseBoxRect(width()).Left - style.captionTextRight
+                              : bar.right() + 1 - style.captionTextRight;
+    const QRect textRect(textLeft, bar.top(), std::max(0, textRight - textLeft), bar.height() - 1);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, textRect.width()));
+    if (form_->owner->CloseBoxShown()) PaintCloseBox(p);
   }
 
-  // The caption bar drags the window as the client area's bare surface does.
+  // The caption bar drags the window as the client area's bare surface does; the close box
+  // does not.
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton &&
-        event->position().y() < kFrameBorder + kCaptionHeight) {
+    if (event->button() != Qt::LeftButton) return;
+    if (InCloseBox(event->position().toPoint())) {
+      closePressed_ = true;
+      update();
+      return;
+    }
+    if (event->position().y() < kFrameBorder + kCaptionHeight) {
       form_->StartDrag(event->globalPosition().toPoint());
     }
   }
   void mouseMoveEvent(QMouseEvent* event) override {
+    SetCloseHot(InCloseBox(event->position().toPoint()));
     if (form_->dragging && event->buttons() == Qt::NoButton) form_->dragging = false;
     if (form_->dragging) form_->DragTo(event->globalPosition().toPoint());
   }
-  void mouseReleaseEvent(QMouseEvent*) override { form_->dragging = false; }
-  void leaveEvent(QEvent*) override { form_->UpdatePointer(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    form_->dragging = false;
+    if (!closePressed_) return;
+    closePressed_ = false;
+    update();
+    if (event->button() == Qt::LeftButton && InCloseBox(event->position().toPoint())) {
+      detail::FormAccess::CloseBoxClicked(*form_->owner);
+    }
+  }
+  void leaveEvent(QEvent*) override {
+    SetCloseHot(false);
+    form_->UpdatePointer();
+  }
+
+  void SetCloseHot(bool hot) {
+    if (hot == closeHot_) return;
+    closeHot_ = hot;
+    update();
+  }
 
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -105,6 +175,8 @@ class FrameWindow : public QWidget {
 
  private:
   TForm::Impl* form_;
+  bool closeHot_ = false;
+  bool closePressed_ = false;
 };
 
 TMouseButton ToMouseButton(Qt::MouseButton button) {
@@ -259,6 +331,11 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
 
 TForm::~TForm() {
   delete impl_->window;
+}
+
+void TForm::UpdateCloseBox() {
+  if (!closeBoxShown_) QToolTip::hideText();
+  impl_->window->update();
 }
 
 void TForm::SetCaption(const std::u16string& caption) {

@@ -45,6 +45,37 @@ TForm::Impl* FormOf(HWND hwnd) {
   return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
+RECT CloseBoxOf(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  const TRect box = CloseBoxRect(r.right - r.left);
+  return RECT{box.Left, box.Top, box.Right, box.Bottom};
+}
+
+void PaintCloseBox(HDC dc, HWND hwnd, const TForm::Impl& form) {
+  const TFrameStyle& style = kFrameStyle;
+  const RECT box = CloseBoxOf(hwnd);
+  const bool hot = form.closeHot || form.closePressed;
+  if (hot) win::FillSolid(dc, box, style.closeHotField);
+  HPEN pen = CreatePen(PS_SOLID, style.closeCrossWidth,
+                       win::Colour(hot ? style.closeHotCross : style.closeCross));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  const int inset = style.closeCrossInset;
+  const int l = box.left + inset, t = box.top + inset;
+  const int r = box.right - inset, b = box.bottom - inset;
+  MoveToEx(dc, l, t, nullptr);
+  LineTo(dc, r, b);
+  MoveToEx(dc, r - 1, t, nullptr);
+  LineTo(dc, l - 1, b);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+void InvalidateCloseBox(HWND hwnd) {
+  const RECT box = CloseBoxOf(hwnd);
+  InvalidateRect(hwnd, &box, FALSE);
+}
+
 void PaintFrame(HWND hwnd) {
   const TFrameStyle& style = kFrameStyle;
   PAINTSTRUCT ps;
@@ -78,10 +109,13 @@ void PaintFrame(HWND hwnd) {
   HGDIOBJ oldFont = SelectObject(dc, CaptionFont());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, win::Colour(style.captionText));
-  RECT tr{textLeft, kFrameBorder, r.right - kFrameBorder - style.captionTextRight,
-          kFrameBorder + kCaptionHeight - 1};
+  const bool closeBox = form && form->owner->CloseBoxShown();
+  const int textRight = closeBox ? CloseBoxOf(hwnd).left - style.captionTextRight
+                                 : r.right - kFrameBorder - style.captionTextRight;
+  RECT tr{textLeft, kFrameBorder, textRight, kFrameBorder + kCaptionHeight - 1};
   DrawTextW(dc, caption, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   SelectObject(dc, oldFont);
+  if (closeBox) PaintCloseBox(dc, hwnd, *form);
   EndPaint(hwnd, &ps);
 }
 
@@ -107,11 +141,60 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return res;
     }
     case WM_NCHITTEST: {
-      // The caption bar drags the window; the border does not resize it.
+      // The caption bar drags the window, except from the close box, which is ours to handle;
+      // the border does not resize it.
       POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       ScreenToClient(hwnd, &p);
+      if (TForm::Impl* form = FormOf(hwnd);
+          form && detail::FormAccess::InCloseBox(*form->owner, p.x, p.y)) {
+        return HTCLIENT;
+      }
       return p.y < kFrameBorder + kCaptionHeight ? HTCAPTION : HTBORDER;
     }
+    case WM_MOUSEMOVE:
+      if (TForm::Impl* form = FormOf(hwnd)) {
+        const bool hot = detail::FormAccess::InCloseBox(*form->owner, GET_X_LPARAM(lParam),
+                                                        GET_Y_LPARAM(lParam));
+        if (hot != form->closeHot) {
+          form->closeHot = hot;
+          InvalidateCloseBox(hwnd);
+        }
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      if (TForm::Impl* form = FormOf(hwnd); form && form->closeHot) {
+        form->closeHot = false;
+        InvalidateCloseBox(hwnd);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (TForm::Impl* form = FormOf(hwnd);
+          form && detail::FormAccess::InCloseBox(*form->owner, GET_X_LPARAM(lParam),
+                                                 GET_Y_LPARAM(lParam))) {
+        form->closePressed = true;
+        SetCapture(hwnd);
+        InvalidateCloseBox(hwnd);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (TForm::Impl* form = FormOf(hwnd); form && form->closePressed) {
+        form->closePressed = false;
+        ReleaseCapture();
+        InvalidateCloseBox(hwnd);
+        if (detail::FormAccess::InCloseBox(*form->owner, GET_X_LPARAM(lParam),
+                                           GET_Y_LPARAM(lParam))) {
+          detail::FormAccess::CloseBoxClicked(*form->owner);
+        }
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (TForm::Impl* form = FormOf(hwnd); form && form->closePressed) {
+        form->closePressed = false;
+        InvalidateCloseBox(hwnd);
+      }
+      return 0;
     case WM_MOVING:
       if (TForm::Impl* form = FormOf(hwnd)) Snap(*form->owner, reinterpret_cast<RECT*>(lParam));
       return TRUE;
@@ -308,6 +391,41 @@ TForm::~TForm() {
   if (impl_->frame) DestroyWindow(impl_->frame);
   if (impl_->bigIcon) DestroyIcon(impl_->bigIcon);
   if (impl_->smallIcon) DestroyIcon(impl_->smallIcon);
+}
+
+void TForm::UpdateCloseBox() {
+  HWND frame = impl_->frame;
+  if (!impl_->closeTip && closeBoxShown_) {
+    impl_->closeTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                      WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, frame, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = frame;
+    tool.uId = 1;
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(impl_->closeTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  if (impl_->closeTip) {
+    // Hidden: an empty rectangle that the pointer can never be in.
+    const std::wstring hint = win::Wide(closeBoxHint_);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = frame;
+    tool.uId = 1;
+    tool.rect = closeBoxShown_ ? win::CloseBoxOf(frame) : RECT{};
+    tool.lpszText = const_cast<wchar_t*>(hint.c_str());
+    SendMessageW(impl_->closeTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(impl_->closeTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!closeBoxShown_) SendMessageW(impl_->closeTip, TTM_POP, 0, 0);
+  }
+  if (!closeBoxShown_) {
+    impl_->closeHot = false;
+    impl_->closePressed = false;
+  }
+  InvalidateRect(frame, nullptr, FALSE);
 }
 
 void TForm::SetCaption(const std::u16string& caption) {

@@ -19,6 +19,9 @@ struct TForm::Impl {
   HWND client = nullptr;
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
+  HWND closeTip = nullptr;  // the close box's tooltip, made when the box is first shown
+  bool closeHot = false;
+  bool closePressed = false;
 };
 
 namespace win {

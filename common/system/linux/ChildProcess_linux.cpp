@@ -23,9 +23,14 @@ namespace {
 // output), none of our descriptors, a session of its own, default signal handling.
 class TSpawnSetup {
  public:
-  TSpawnSetup() {
+  // input: a descriptor of ours for the child's standard input (the reaper's pipe), else none.
+  explicit TSpawnSetup(int input = -1) {
     posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0) {
+      posix_spawn_file_actions_adddup2(&actions_, input, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
@@ -53,13 +58,13 @@ class TSpawnSetup {
 
   // The program is taken as the path it is, never looked up in PATH, and no shell is involved.
   // Returns the child's pid, or -1 when it could not be started.
-  pid_t Spawn(const std::vector<std::string>& args) {
+  pid_t Spawn(const std::vector<std::string>& args, char* const* envp = environ) {
     if (args.empty()) return -1;
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions_, &attr_, argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, argv[0], &actions_, &attr_, argv.data(), envp) != 0) return -1;
     return pid;
   }
 
@@ -67,6 +72,48 @@ class TSpawnSetup {
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attr_;
 };
+
+// Our environment with the given variables replaced or added.
+std::vector<std::string> EnvironmentWith(const TEnvironment& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [name, value] : changes) {
+      if (entry.starts_with(ToUtf8(name) + "=")) replaced = true;
+    }
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [name, value] : changes) env.push_back(ToUtf8(name) + "=" + ToUtf8(value));
+  return env;
+}
+
+// The reaper of a child's process group: a shell in a session of its own, deaf to the signals
+// that end a session or a terminal's jobs, that reads one line from a pipe of ours. When the pipe
+// closes without the word "done" (this process ended, a SIGKILL included), it kills the group.
+// Returns its pid (or -1) and the pipe's end to write.
+pid_t StartReaper(pid_t group, int& writeEnd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  TSpawnSetup setup(fds[0]);
+  const pid_t pid = setup.Spawn(
+      {"/bin/sh", "-c",
+       "trap '' HUP INT TERM QUIT PIPE; read -r word; [ \"$word\" = done ] || kill -KILL -$1",
+       "tarvelo-reaper", std::to_string(group)});
+  close(fds[0]);
+  if (pid < 0) {
+    close(fds[1]);
+    return -1;
+  }
+  writeEnd = fds[1];
+  return pid;
+}
+
+void Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
 
 int32_t ExitResult(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -76,22 +123,64 @@ int32_t ExitResult(int status) {
 
 }  // namespace
 
+// The child leads a process group of its own (its own session), so the group's id is its pid.
+// That id stays ours until the child is reaped: the group is killed before, never after.
 struct TChildProcess::Impl {
   pid_t pid = -1;                 // -1: no child, or its end has been read
   std::optional<int32_t> result;  // once read, the child's pid may belong to someone else
+  pid_t reaper = -1;
+  int reaperPipe = -1;
+
+  // Kills what is left of the group, reaps the child, and lets the reaper go without a kill.
+  int32_t Finish() {
+    kill(-pid, SIGKILL);
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    result = r > 0 ? ExitResult(status) : kWaitFailed;
+    DismissReaper();
+    return *result;
+  }
+  void DismissReaper() {
+    if (reaperPipe >= 0) {
+      (void)!write(reaperPipe, "done\n", 5);
+      close(reaperPipe);
+      reaperPipe = -1;
+    }
+    if (reaper > 0) Reap(reaper);
+    reaper = -1;
+  }
 };
 
 TChildProcess::TChildProcess() : impl_(std::make_unique<Impl>()) {}
 
-TChildProcess::~TChildProcess() = default;
+TChildProcess::~TChildProcess() {
+  if (impl_->pid > 0) impl_->Finish();
+}
 
-bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams go to /dev/null*/) {
+bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams go to /dev/null*/,
+                          const TEnvironment& environment) {
+  if (impl_->pid > 0) impl_->Finish();
   std::vector<std::string> args;
   for (const TCommandArg& a : cmd) args.push_back(ToUtf8(a.Prefix + a.Value));
+  std::vector<std::string> env = EnvironmentWith(environment);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   TSpawnSetup setup;
   impl_->result.reset();
-  impl_->pid = setup.Spawn(args);
-  return impl_->pid >= 0;
+  impl_->pid = setup.Spawn(args, envp.data());
+  if (impl_->pid < 0) return false;
+  impl_->reaper = StartReaper(impl_->pid, impl_->reaperPipe);
+  if (impl_->reaper < 0) {
+    // A child that could outlive us is not run.
+    impl_->Finish();
+    impl_->result.reset();
+    return false;
+  }
+  return true;
 }
 
 std::optional<int32_t> TChildProcess::Poll() {
@@ -99,14 +188,17 @@ std::optional<int32_t> TChildProcess::Poll() {
   // Never waitpid(-1): that would reap a child of someone else in this process.
   if (impl_->pid <= 0) return kWaitFailed;
   for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(impl_->pid, &status, WNOHANG);
-    if (r == 0) return std::nullopt;
+    siginfo_t info{};
+    // Looked at without reaping, so that the group's id stays ours while the rest is killed.
+    const int r = waitid(P_PID, static_cast<id_t>(impl_->pid), &info, WEXITED | WNOHANG | WNOWAIT);
     if (r < 0 && errno == EINTR) continue;
-    impl_->result = r == impl_->pid ? ExitResult(status) : kWaitFailed;
-    impl_->pid = -1;
-    return impl_->result;
+    if (r == 0 && info.si_pid == 0) return std::nullopt;
+    return impl_->Finish();
   }
+}
+
+void TChildProcess::Stop() {
+  if (impl_->pid > 0) kill(-impl_->pid, SIGKILL);
 }
 
 void StartProgram(const std::u16string& program, const std::u16string& workDir) {

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "core/Text.h"
 #include "system/ConverterTurn.h"
 #include "system/linux/UserLock_p.h"
 
@@ -7,12 +8,15 @@ namespace tarvelo {
 
 namespace {
 int g_turn = -1;
+int g_slot = -1;
+std::u16string g_failure;
 }  // namespace
 
 bool TakeConverterTurn(const std::u16string& ns) {
   if (g_turn >= 0) return true;
+  g_failure.clear();
   int fd = -1;
-  if (posix::TryUserLock(ns + u"_turn", fd) != posix::TLockTry::Taken) return false;
+  if (posix::TryUserLock(ns + u"_turn", fd, &g_failure) != posix::TLockTry::Taken) return false;
   g_turn = fd;
   return true;
 }
@@ -21,6 +25,28 @@ void ReleaseConverterTurn() {
   if (g_turn < 0) return;
   close(g_turn);
   g_turn = -1;
+}
+
+std::u16string ConverterTurnFailure() {
+  return g_failure;
+}
+
+bool TakeConversionSlot(const std::u16string& ns) {
+  if (g_slot >= 0) return true;
+  for (int i = 0; i < ConversionSlotCount(); ++i) {
+    int fd = -1;
+    if (posix::TryUserLock(ns + u"_slot" + IntToStr(i), fd) == posix::TLockTry::Taken) {
+      g_slot = fd;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReleaseConversionSlot() {
+  if (g_slot < 0) return;
+  close(g_slot);
+  g_slot = -1;
 }
 
 }  // namespace tarvelo

@@ -1,26 +1,54 @@
 #include <windows.h>
 
+#include "core/Text.h"
 #include "system/ConverterTurn.h"
+#include "system/ErrorText.h"
 #include "system/win32/UserLock_p.h"
 
 namespace tarvelo {
 
 namespace {
 HANDLE g_turn = nullptr;
+HANDLE g_slot = nullptr;
+std::u16string g_failure;
+
+void Release(HANDLE& held) {
+  if (!held) return;
+  CloseHandle(held);
+  held = nullptr;
+}
 }  // namespace
 
 bool TakeConverterTurn(const std::u16string& ns) {
   if (g_turn) return true;
-  HANDLE file = nullptr;
-  if (win::TryUserLock(ns + u"_turn", file) != win::TLockTry::Taken) return false;
-  g_turn = file;
-  return true;
+  g_failure.clear();
+  const win::TLockTry take = win::TryUserLock(ns + u"_turn", g_turn);
+  if (take == win::TLockTry::Failed) {
+    g_failure = ns + u"_turn: " + ErrorText(LastSystemError());
+  }
+  return take == win::TLockTry::Taken;
 }
 
 void ReleaseConverterTurn() {
-  if (!g_turn) return;
-  CloseHandle(g_turn);
-  g_turn = nullptr;
+  Release(g_turn);
+}
+
+std::u16string ConverterTurnFailure() {
+  return g_failure;
+}
+
+bool TakeConversionSlot(const std::u16string& ns) {
+  if (g_slot) return true;
+  for (int i = 0; i < ConversionSlotCount(); ++i) {
+    if (win::TryUserLock(ns + u"_slot" + IntToStr(i), g_slot) == win::TLockTry::Taken) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReleaseConversionSlot() {
+  Release(g_slot);
 }
 
 }  // namespace tarvelo

@@ -76,5 +76,16 @@ int wmain(int argc, wchar_t** argv) {
     }
     args.push_back(*arg);
   }
+  // The temporary folder the converter gave Ghostscript, as the Linux one can use it: Wine hands
+  // the Windows path on unchanged.
+  wchar_t temp[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    const std::string unix = tarvelo::test::UnixFileName(temp);
+    std::wstring wide(unix.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, unix.data(), static_cast<int>(unix.size()),
+                                    wide.data(), static_cast<int>(wide.size())));
+    if (!wide.empty()) SetEnvironmentVariableW(L"TMPDIR", wide.c_str());
+  }
   return tarvelo::test::RunLinux(args, nullptr);
 }

@@ -51,6 +51,7 @@ int PanelPictureMain(const std::string& state) {
     } else {
       if (!form->PositionTimer.Enabled() && !form->AfterPDFWasCreatedTimer.Enabled() &&
           !form->CloseWindowTimer.Enabled() && converter::CloseCountdown == 20) {
+        form->ConversionEnded();
         form->ConversionSucceeded();
       }
       ready = converter::CloseCountdown <= 17;
