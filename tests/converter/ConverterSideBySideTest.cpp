@@ -60,14 +60,29 @@ TEST(ConverterSideBySide, TenJobsConvertWhileANeverEndingOneRunsUntilItsPanelSto
   EXPECT_EQ(FileNames(inst.spoolDir()), std::set<std::string>{std::string(kPrefix) + "Endlos.tmp"});
   EXPECT_TRUE(fs::exists(out.path() / "Endlos.pdf")) << "Ghostscript writes as it goes";
 
-  // The other panels lie where this one lies, above it; they close after their countdown.
-  EXPECT_TRUE(PollUntil([&] { return ShownWindows(anyConverter, kSucceededCaption).empty(); },
-                        std::chrono::seconds(90)));
+  // The other panels lie where this one lies, above it; they close after their countdown. A PDF
+  // is there as soon as its Ghostscript writes, so a panel may still be busy: only this one may be.
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        return ShownWindows(anyConverter, kSucceededCaption).empty() &&
+               ShownWindows(anyConverter, kBusyCaption).size() == 1;
+      },
+      std::chrono::seconds(90)));
+  EXPECT_EQ(PdfsIn(out.path()), 11u) << "ten PDFs and the endless one's part";
   auto geometry = WindowGeometry(*panel);
   ASSERT_TRUE(geometry);
   const TRect box = CloseBoxRect(geometry->width);
-  ASSERT_TRUE(ClickAt(*panel, (box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
-  EXPECT_EQ(first.WaitExit(kProgramWait), 0);
+  // Under Wine a panel that closed may stay on the X server a few seconds more while its program
+  // ends, and take the click: it is clicked again, as a user would.
+  std::optional<int> code;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        ClickAt(*panel, (box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+        code = first.WaitExit(std::chrono::seconds(2));
+        return code.has_value();
+      },
+      kProgramWait));
+  EXPECT_EQ(code, 0);
   EXPECT_FALSE(fs::exists(out.path() / "Endlos.pdf")) << "no part of a PDF is left";
   EXPECT_EQ(FileNames(inst.spoolDir()), std::set<std::string>{}) << "the job is gone";
   EXPECT_TRUE(

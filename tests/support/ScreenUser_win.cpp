@@ -22,8 +22,12 @@ bool RunsProgram(DWORD pid, const fs::path& program) {
   DWORD size = MAX_PATH * 4;
   const bool ok = QueryFullProcessImageNameW(process, 0, image, &size);
   CloseHandle(process);
+  if (!ok) return false;
+  // By their text first: equivalent() fails under Wine now and then for a file that is there.
+  if (_wcsicmp(fs::path(image).lexically_normal().c_str(), program.lexically_normal().c_str()) == 0)
+    return true;
   std::error_code ec;
-  return ok && fs::equivalent(fs::path(image), program, ec);
+  return fs::equivalent(fs::path(image), program, ec);
 }
 
 BOOL CALLBACK Match(HWND hwnd, LPARAM lParam) {
