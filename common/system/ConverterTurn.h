@@ -27,7 +27,7 @@ std::u16string ConverterTurnFailure();
 // slot when its holder dies.
 bool TakeConversionSlot(const std::u16string& ns);
 void ReleaseConversionSlot();
-// How many slots there are: the number of the machine's cores, at least 1.
+// How many slots there are: the number of cores this process may use, at least 1.
 int ConversionSlotCount();
 
 }  // namespace tarvelo

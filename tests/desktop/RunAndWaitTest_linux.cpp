@@ -82,8 +82,8 @@ TEST(RunAndWaitLinux, StopAndEndTakeEverythingTheChildStarted) {
   };
   const Case cases[] = {
       {"stopped while it runs",
-       "sleep 300 & echo $! >" + d + "/stopped.tmp && mv " + d + "/stopped.tmp " + d +
-           "/stopped; echo \"$PROBE\" >" + d + "/probe; wait",
+       "echo \"$PROBE\" >" + d + "/probe; sleep 300 & echo $! >" + d + "/stopped.tmp && mv " + d +
+           "/stopped.tmp " + d + "/stopped; wait",
        true},
       {"ended, a background child left", "sleep 300 & echo $! >" + d + "/left", false},
   };

@@ -1,4 +1,7 @@
+#include <sched.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "core/Text.h"
 #include "system/ConverterTurn.h"
@@ -29,6 +32,14 @@ void ReleaseConverterTurn() {
 
 std::u16string ConverterTurnFailure() {
   return g_failure;
+}
+
+int ConversionSlotCount() {
+  // The cores this process may run on (a container's or taskset's share), not all the machine's.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 bool TakeConversionSlot(const std::u16string& ns) {

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <thread>
+
 #include "core/Text.h"
 #include "system/ConverterTurn.h"
 #include "system/ErrorText.h"
@@ -35,6 +37,11 @@ void ReleaseConverterTurn() {
 
 std::u16string ConverterTurnFailure() {
   return g_failure;
+}
+
+int ConversionSlotCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 bool TakeConversionSlot(const std::u16string& ns) {
