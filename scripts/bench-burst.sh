@@ -71,34 +71,35 @@ done
 [ -n "$spool" ] || { echo "the watcher made no spool folder" >&2; exit 1; }
 sleep 1  # the watches are armed
 
-# Converters of this installation, and Ghostscripts whose parent is one of them.
+# Converters of this installation, and Ghostscripts whose parent is one of them: "<converters>
+# <Ghostscripts> <summed RSS in kB>". One pass of perl (part of every Debian system) over /proc,
+# quick enough to see conversions of a fraction of a second.
 sample() {
-  local p exe kb parent procs=0 gsprocs=0 rss=0 conv=" "
-  for p in /proc/[0-9]*; do
-    exe=$(readlink "$p/exe" 2>/dev/null) || continue
-    [ "$exe" = "$install/tarvelo" ] || continue
-    kb=$(awk '/^VmRSS:/ {print $2}' "$p/status" 2>/dev/null || true)
-    [ -n "$kb" ] || continue
-    procs=$((procs + 1))
-    rss=$((rss + kb))
-    conv+="${p#/proc/} "
-  done
-  for p in /proc/[0-9]*; do
-    exe=$(readlink "$p/exe" 2>/dev/null) || continue
-    [ "$exe" = "$gs_exe" ] || continue
-    parent=$(awk '{print $4}' "$p/stat" 2>/dev/null || true)
-    case "$conv" in *" $parent "*) ;; *) continue ;; esac
-    kb=$(awk '/^VmRSS:/ {print $2}' "$p/status" 2>/dev/null || true)
-    [ -n "$kb" ] || continue
-    gsprocs=$((gsprocs + 1))
-    rss=$((rss + kb))
-  done
-  echo "$procs $gsprocs $rss"
+  perl -e '
+    my ($install, $gs) = @ARGV;
+    my (%conv, @gs, $rss);
+    my $kb = sub { open(my $f, "<", "/proc/$_[0]/status") or return 0;
+                   while (<$f>) { return $1 if /^VmRSS:\s+(\d+)/ } 0 };
+    for my $p (grep { /^\d+$/ } map { s{^/proc/}{}r } glob("/proc/[0-9]*")) {
+      my $exe = readlink("/proc/$p/exe") // next;
+      if ($exe eq "$install/tarvelo") { $conv{$p} = 1; $rss += $kb->($p) }
+      elsif ($exe eq $gs) { push @gs, $p }
+    }
+    my $n = 0;
+    for my $p (@gs) {
+      open(my $f, "<", "/proc/$p/stat") or next;
+      my $ppid = (split / /, (<$f> =~ s/^.*\) //r))[1];
+      next unless $conv{$ppid};
+      $n++; $rss += $kb->($p);
+    }
+    printf "%d %d %d\n", scalar(keys %conv), $n, $rss // 0;
+  ' "$install" "$gs_exe"
 }
 
-# Three pages each, so that a conversion takes a moment.
+# Three pages each, after a loop that keeps Ghostscript busy for about 0.3 s (here), so that
+# conversions last long enough to overlap the next dialogs and to be seen by the sampling.
 for i in $(seq -w 1 "$jobs"); do
-  printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n1 1 3 { 72 720 moveto (Seite ) show 3 string cvs show showpage } for\n' \
+  printf '%%!PS\n0 1 20000000 { pop } for\n/Helvetica findfont 24 scalefont setfont\n1 1 3 { 72 720 moveto (Seite ) show 3 string cvs show showpage } for\n' \
     >"$spool/0123456789abcdeJob$i.ps.part"
 done
 start=$(now)
@@ -109,12 +110,22 @@ for i in $(seq -w 1 "$jobs"); do
   dd of="$spool/0123456789abcdeJob$i.ps" conv=nocreat,notrunc count=0 status=none 2>/dev/null || true
 done
 
-peak_procs=0 peak_gs=0 peak_rss=0 answered=0 done_at=""
+# The sampling walks /proc and takes a while with many processes: it runs beside the answering,
+# so that it does not slow the answers down, and keeps its peaks in a file.
+(
+  peak_procs=0 peak_gs=0 peak_rss=0
+  while [ ! -e "$work/sampling-done" ]; do
+    read -r procs gsprocs rss < <(sample)
+    [ "$procs" -gt "$peak_procs" ] && peak_procs=$procs
+    [ "$gsprocs" -gt "$peak_gs" ] && peak_gs=$gsprocs
+    [ "$rss" -gt "$peak_rss" ] && peak_rss=$rss
+    echo "$peak_procs $peak_gs $peak_rss" >"$work/peaks.part" && mv "$work/peaks.part" "$work/peaks"
+    sleep 0.05
+  done
+) &
+sampler=$!
+answered=0 done_at=""
 while :; do
-  read -r procs gsprocs rss < <(sample)
-  [ "$procs" -gt "$peak_procs" ] && peak_procs=$procs
-  [ "$gsprocs" -gt "$peak_gs" ] && peak_gs=$gsprocs
-  [ "$rss" -gt "$peak_rss" ] && peak_rss=$rss
   for d in $(xdotool search --onlyvisible --name '^Wohin möchten Sie die PDF-Datei speichern$' 2>/dev/null || true); do
     xdotool windowfocus --sync "$d" key Return 2>/dev/null && answered=$((answered + 1)) || true
   done
@@ -124,8 +135,11 @@ while :; do
     break
   fi
   awk -v a="$start" -v b="$(now)" -v l="$limit" 'BEGIN { exit !(b - a > l) }' && break
-  sleep 0.05
+  sleep 0.02
 done
+: >"$work/sampling-done"
+wait "$sampler" 2>/dev/null || true
+read -r peak_procs peak_gs peak_rss <"$work/peaks" || { peak_procs=0 peak_gs=0 peak_rss=0; }
 pdfs=$(find "$work/out" -maxdepth 1 -name '*.pdf' -size +0 | wc -l)
 kill "$watcher" 2>/dev/null || true
 
