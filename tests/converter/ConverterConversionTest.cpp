@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "ConverterRun.h"
 #include "Ghostscript.h"
@@ -266,6 +268,35 @@ TEST(ConverterConversion, FailedConversionIsReportedThenTheJobIsDeletedAndThePro
     EXPECT_FALSE(FindShownWindow(OwnerOf(run.conv), kSucceededCaption));
     EXPECT_EQ(Boxes(run.inst).size(), 1u);
   }
+}
+
+// SAFER lets a job write and delete files in Ghostscript's temporary folder: Ghostscript gets one
+// of the conversion's own, under every name it may look for, and it goes with the conversion.
+TEST(ConverterConversion, GhostscriptGetsATemporaryFolderOfItsOwnThatGoesWithTheRun) {
+  TempDir temp;
+  ConversionRun run;
+  run.PutJob("Rechnung", TextJob("Hallo"));
+  run.inst.UseGhostscript(Ghostscript::Recording);
+  StoreSavePath(run.inst, ToU16(temp.path()));
+  const std::string dialog = run.Dialog();
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(PressReturn(dialog));
+  ASSERT_TRUE(run.PanelRevealed());
+
+  std::istringstream lines(ReadFile(run.inst.ghostscript().parent_path() / "environment"));
+  std::set<std::string> folders;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    const size_t eq = line.find('='), space = line.rfind(' ');
+    ASSERT_TRUE(eq != std::string::npos && space != std::string::npos && space > eq);
+    EXPECT_EQ(line.substr(space + 1), "1") << "a folder while Ghostscript runs";
+    folders.insert(line.substr(eq + 1, space - eq - 1));
+  }
+  ASSERT_EQ(folders.size(), 1u) << "one folder under every name";
+  const fs::path folder = U8(*folders.begin());
+  EXPECT_NE(folder, fs::temp_directory_path()) << "not the temporary folder others share";
+  EXPECT_FALSE(fs::exists(folder)) << "removed after the conversion";
+  EXPECT_TRUE(Boxes(run.inst).empty());
 }
 
 // The shutdown signal reaches the converter inside its dialog, which stays open for the user.
