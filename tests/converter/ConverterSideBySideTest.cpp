@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "desktop/Form.h"
 #include "desktop/Screen.h"
+#include "system/ConverterTurn.h"
 
 namespace tarvelo::test {
 namespace {
@@ -27,6 +28,9 @@ size_t PdfsIn(const fs::path& dir) {
 // ones: their dialogs come and their PDFs are made while it runs. Stopped by the close box of its
 // panel, it leaves no Ghostscript, no part of a PDF and no job behind.
 TEST(ConverterSideBySide, TenJobsConvertWhileANeverEndingOneRunsUntilItsPanelStopsIt) {
+  if (ConversionSlotCount() < 2) {
+    GTEST_SKIP() << "one core: the endless job holds the only conversion slot";
+  }
   Installation inst;
   TempDir out;
   SaveInto(inst, out.path());
