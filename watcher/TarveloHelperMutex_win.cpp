@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "TarveloHelperMutex.h"
-#include "system/ErrorText.h"
 #include "system/win32/UserLock_p.h"
 
 // The named mutex is a lock of the user's own (system/win32/UserLock_p.h): per user, across the
@@ -22,14 +21,13 @@ std::vector<HANDLE>& HeldLocks() {
 
 TMutexResult CreateNamedMutex(const std::u16string& name) {
   HANDLE file = nullptr;
-  switch (win::TryUserLock(name, file)) {
+  switch (win::TryUserLock(name, file, &GuardFailure())) {
     case win::TLockTry::Taken:
       HeldLocks().push_back(file);
       return TMutexResult::Created;
     case win::TLockTry::Busy:
       return TMutexResult::AlreadyExists;
     case win::TLockTry::Failed:
-      GuardFailure() = name + u": " + ErrorText(LastSystemError());
       break;
   }
   return TMutexResult::Failed;

@@ -4,7 +4,6 @@
 
 #include "core/Text.h"
 #include "system/ConverterTurn.h"
-#include "system/ErrorText.h"
 #include "system/win32/UserLock_p.h"
 
 namespace tarvelo {
@@ -24,11 +23,7 @@ void Release(HANDLE& held) {
 bool TakeConverterTurn(const std::u16string& ns) {
   if (g_turn) return true;
   g_failure.clear();
-  const win::TLockTry take = win::TryUserLock(ns + u"_turn", g_turn);
-  if (take == win::TLockTry::Failed) {
-    g_failure = ns + u"_turn: " + ErrorText(LastSystemError());
-  }
-  return take == win::TLockTry::Taken;
+  return win::TryUserLock(ns + u"_turn", g_turn, &g_failure) == win::TLockTry::Taken;
 }
 
 void ReleaseConverterTurn() {

@@ -13,7 +13,8 @@ namespace tarvelo::win {
 enum class TLockTry { Taken, Busy, Failed };
 
 // Tries, without waiting, to take the lock called name. Taken: file is the open lock file;
-// closing it releases the lock. Failed: GetLastError tells why.
-TLockTry TryUserLock(const std::u16string& name, HANDLE& file);
+// closing it releases the lock. Failed: GetLastError tells why, and cause (when given) says it as
+// "<name>: <the system's reason>".
+TLockTry TryUserLock(const std::u16string& name, HANDLE& file, std::u16string* cause = nullptr);
 
 }  // namespace tarvelo::win

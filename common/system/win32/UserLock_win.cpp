@@ -3,6 +3,7 @@
 
 #include "core/Text.h"
 #include "core/Win32Support_p.h"
+#include "system/ErrorText.h"
 #include "system/LockName_p.h"
 #include "system/PrivateFolder_p.h"
 #include "system/win32/UserLock_p.h"
@@ -42,7 +43,9 @@ std::wstring LockFolder() {
 
 }  // namespace
 
-TLockTry TryUserLock(const std::u16string& name, HANDLE& file) {
+namespace {
+
+TLockTry Attempt(const std::u16string& name, HANDLE& file) {
   const std::wstring dir = LockFolder();
   if (dir.empty()) return TLockTry::Failed;
   const std::string fileName = LockFileName(ToUtf8(name));
@@ -62,6 +65,14 @@ TLockTry TryUserLock(const std::u16string& name, HANDLE& file) {
   }
   file = lock;
   return TLockTry::Taken;
+}
+
+}  // namespace
+
+TLockTry TryUserLock(const std::u16string& name, HANDLE& file, std::u16string* cause) {
+  const TLockTry result = Attempt(name, file);
+  if (result == TLockTry::Failed && cause) *cause = name + u": " + ErrorText(LastSystemError());
+  return result;
 }
 
 }  // namespace tarvelo::win
