@@ -45,15 +45,6 @@ std::u16string WithSep(const fs::path& folder) {
   return IncludeTrailingPathDelimiter(ToU16(folder));
 }
 
-fs::path SettingsFile(const Installation& inst) {
-  return inst.settingsDir() / "tarvelo.ini";
-}
-
-void StoreSavePath(const Installation& inst, const std::u16string& value) {
-  fs::create_directories(inst.settingsDir());
-  TIniFile(ToU16(SettingsFile(inst))).WriteString(u"settings", u"savepath", value);
-}
-
 std::u16string StoredSavePath(const Installation& inst) {
   return TIniFile(ToU16(SettingsFile(inst))).ReadString(u"settings", u"savepath", u"");
 }

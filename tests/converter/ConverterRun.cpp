@@ -39,10 +39,17 @@ std::vector<fs::path> RecordedStarts(const Installation& inst) {
   return dirs;
 }
 
-void SaveInto(const Installation& inst, const fs::path& folder) {
+fs::path SettingsFile(const Installation& inst) {
+  return inst.settingsDir() / "tarvelo.ini";
+}
+
+void StoreSavePath(const Installation& inst, const std::u16string& value) {
   fs::create_directories(inst.settingsDir());
-  TIniFile(ToU16(inst.settingsDir() / "tarvelo.ini"))
-      .WriteString(u"settings", u"savepath", IncludeTrailingPathDelimiter(ToU16(folder)));
+  TIniFile(ToU16(SettingsFile(inst))).WriteString(u"settings", u"savepath", value);
+}
+
+void SaveInto(const Installation& inst, const fs::path& folder) {
+  StoreSavePath(inst, IncludeTrailingPathDelimiter(ToU16(folder)));
 }
 
 void MakeSpoolFolder(const Installation& inst) {

@@ -29,6 +29,9 @@ std::vector<std::filesystem::path> RecordedStarts(const Installation& inst);
 // Starts the converter of inst with env and confirms its save dialog as a user would; true once
 // confirmed.
 bool ConvertWith(ChildProcess& conv, const Installation& inst, const Env& env);
+// The converter's settings file, and its savepath set to value as it stands.
+std::filesystem::path SettingsFile(const Installation& inst);
+void StoreSavePath(const Installation& inst, const std::u16string& value);
 // Remembers folder as the one the save dialog opens in (the settings' savepath).
 void SaveInto(const Installation& inst, const std::filesystem::path& folder);
 // Creates the spool folder as the printing component makes it (private to the user).
