@@ -81,11 +81,8 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t temp[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
   if (length > 0 && length < MAX_PATH) {
-    const std::string unix = tarvelo::test::UnixFileName(temp);
-    std::wstring wide(unix.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, unix.data(), static_cast<int>(unix.size()),
-                                    wide.data(), static_cast<int>(wide.size())));
-    if (!wide.empty()) SetEnvironmentVariableW(L"TMPDIR", wide.c_str());
+    const std::wstring unix = tarvelo::test::Wide(tarvelo::test::UnixFileName(temp));
+    if (!unix.empty()) SetEnvironmentVariableW(L"TMPDIR", unix.c_str());
   }
   return tarvelo::test::RunLinux(args, nullptr);
 }
