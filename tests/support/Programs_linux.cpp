@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -86,29 +87,45 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return ptrs;
 }
 
-// Runs a helper tool with its output captured; it is killed when it outlives the time-out.
-std::optional<std::string> Capture(std::vector<std::string> argv,
-                                   std::chrono::milliseconds timeout) {
+// Runs a helper tool with its output captured; it is killed when it outlives the time-out. Its
+// error output goes to the test's own, or into *errors when given.
+std::optional<std::string> Capture(std::vector<std::string> argv, std::chrono::milliseconds timeout,
+                                   std::string* errors = nullptr) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  int errFds[2] = {-1, -1};
+  if (errors && pipe2(errFds, O_CLOEXEC) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return std::nullopt;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (errors) posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   auto ptrs = Pointers(argv);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, ptrs[0], &actions, nullptr, ptrs.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  if (rc != 0) {
+  if (errors) close(errFds[1]);
+  auto closeAll = [&] {
     close(fds[0]);
+    if (errors) close(errFds[0]);
+  };
+  if (rc != 0) {
+    closeAll();
     return std::nullopt;
   }
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  if (errors) fcntl(errFds[0], F_SETFL, O_NONBLOCK);
   std::string out;
   auto drain = [&] {
     char buf[4096];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+    if (!errors) return;
+    for (ssize_t n; (n = read(errFds[0], buf, sizeof buf)) > 0;) errors->append(buf, n);
   };
   int status = 0;
   bool ended = PollUntil(
@@ -122,7 +139,7 @@ std::optional<std::string> Capture(std::vector<std::string> argv,
     waitpid(pid, &status, 0);
   }
   drain();  // what it wrote just before it ended
-  close(fds[0]);
+  closeAll();
   if (!ended || ExitCodeOf(status) != 0) return std::nullopt;
   return out;
 }
@@ -144,8 +161,20 @@ std::vector<std::string> detail::VisibleWindows(const std::string& caption, long
   std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
   if (pid) argv.insert(argv.end(), {"--pid", std::to_string(pid)});
   argv.insert(argv.end(), {"--name", "^" + RegexLiteral(caption) + "$"});
-  auto out = Capture(argv, std::chrono::seconds(5));
-  if (!out) return ids;
+  // A search that finds nothing ends with 1 and says nothing. One that met a window destroyed
+  // while it looked (panels close all the time) ends with 1 too, on an X error: that is no
+  // answer, so it looks again.
+  std::optional<std::string> out;
+  std::string errors;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    errors.clear();
+    out = Capture(argv, std::chrono::seconds(5), &errors);
+    if (out || errors.empty()) break;
+  }
+  if (!out) {
+    std::cerr << errors;
+    return ids;
+  }
   std::istringstream in(*out);
   for (std::string id; in >> id;) ids.push_back(id);
   return ids;
