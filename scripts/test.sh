@@ -87,7 +87,7 @@ run_e2e() {
 start=$(now)
 declare -A pid_of
 for preset in "${presets[@]}"; do
-  rm -f "build/ctest-$preset.xml" "build/ctest-$preset.rc"
+  rm -f "build/ctest-$preset.xml" "build/ctest-$preset.rc" "build/$preset/wine-restarts.log"
   run_suites "$preset" &
   pid_of[$preset]=$!
 done
@@ -126,5 +126,12 @@ print_times
 echo
 echo "== Summary"
 printf '   %s\n' "${status[@]}"
+# Test programs that Wine failed to start and that were started once more (cmake/wine-run.sh.in).
+for preset in "${presets[@]}"; do
+  if [ -s "build/$preset/wine-restarts.log" ]; then
+    echo "   $preset: started once more after Wine failed to start them:"
+    sed 's/^/     /' "build/$preset/wine-restarts.log"
+  fi
+done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
