@@ -44,11 +44,14 @@ class FrameWindow : public QWidget {
   bool InCloseBox(const QPoint& at) const {
     return detail::FormAccess::InCloseBox(*form_->owner, at.x(), at.y());
   }
+  QRect CloseBox() const {
+    const TRect r = CloseBoxRect(width());
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  }
 
   void PaintCloseBox(QPainter& p) {
     const TFrameStyle& style = kFrameStyle;
-    const TRect r = CloseBoxRect(width());
-    const QRect box(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    const QRect box = CloseBox();
     const bool hot = closeHot_ || closePressed_;
     if (hot) p.fillRect(box, ToQColor(style.closeHotField));
     p.save();
@@ -67,9 +70,8 @@ class FrameWindow : public QWidget {
     if (event->type() == QEvent::ToolTip) {
       auto* help = static_cast<QHelpEvent*>(event);
       if (InCloseBox(help->pos()) && !form_->owner->CloseBoxHint().empty()) {
-        const TRect r = CloseBoxRect(width());
         QToolTip::showText(help->globalPos(), ToQString(form_->owner->CloseBoxHint()), this,
-                           QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+                           CloseBox());
       } else {
         QToolTip::hideText();
         event->ignore();

@@ -71,6 +71,11 @@ void PaintCloseBox(HDC dc, HWND hwnd, const TForm::Impl& form) {
   DeleteObject(pen);
 }
 
+// Whether a mouse message's point (client coordinates in lParam) lies in the shown close box.
+bool InCloseBox(const TForm::Impl& form, LPARAM lParam) {
+  return detail::FormAccess::InCloseBox(*form.owner, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+}
+
 void InvalidateCloseBox(HWND hwnd) {
   const RECT box = CloseBoxOf(hwnd);
   InvalidateRect(hwnd, &box, FALSE);
@@ -153,8 +158,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE:
       if (TForm::Impl* form = FormOf(hwnd)) {
-        const bool hot = detail::FormAccess::InCloseBox(*form->owner, GET_X_LPARAM(lParam),
-                                                        GET_Y_LPARAM(lParam));
+        const bool hot = InCloseBox(*form, lParam);
         if (hot != form->closeHot) {
           form->closeHot = hot;
           InvalidateCloseBox(hwnd);
@@ -170,9 +174,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONDOWN:
-      if (TForm::Impl* form = FormOf(hwnd);
-          form && detail::FormAccess::InCloseBox(*form->owner, GET_X_LPARAM(lParam),
-                                                 GET_Y_LPARAM(lParam))) {
+      if (TForm::Impl* form = FormOf(hwnd); form && InCloseBox(*form, lParam)) {
         form->closePressed = true;
         SetCapture(hwnd);
         InvalidateCloseBox(hwnd);
@@ -183,10 +185,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         form->closePressed = false;
         ReleaseCapture();
         InvalidateCloseBox(hwnd);
-        if (detail::FormAccess::InCloseBox(*form->owner, GET_X_LPARAM(lParam),
-                                           GET_Y_LPARAM(lParam))) {
-          detail::FormAccess::CloseBoxClicked(*form->owner);
-        }
+        if (InCloseBox(*form, lParam)) detail::FormAccess::CloseBoxClicked(*form->owner);
       }
       return 0;
     case WM_CAPTURECHANGED:

@@ -41,10 +41,6 @@ std::wstring LockFolder() {
   return dir;
 }
 
-}  // namespace
-
-namespace {
-
 TLockTry Attempt(const std::u16string& name, HANDLE& file) {
   const std::wstring dir = LockFolder();
   if (dir.empty()) return TLockTry::Failed;
