@@ -20,6 +20,7 @@
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
 #include "desktop/qt/QtDesktop_p.h"
+#include "desktop/qt/Session_p.h"
 
 namespace tarvelo {
 namespace {
@@ -90,6 +91,13 @@ bool detail::AppendToEnvLog(const char* variable, const std::string& line) {
 void TApplication::Initialize() {
   if (QApplication::instance()) return;
   TakeProgramName();
+  if (!session::ChoosePlatform()) {
+    // Qt would abort; say why, where whoever started us keeps our output.
+    std::fprintf(stderr,
+                 "%s: no display to show windows on (neither DISPLAY nor WAYLAND_DISPLAY)\n",
+                 appName);
+    std::exit(1);
+  }
   // Kept for the whole process; the forms and boxes need it until the very end.
   static QApplication* app = new QApplication(appArgc, appArgv);
   // Closing a box must never end anything; only Terminate() does.

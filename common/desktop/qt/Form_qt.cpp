@@ -2,6 +2,8 @@
 // outer size is the same under every window manager (and without one). The window drag is our
 // own: it follows the pointer until the button is released, snapping as it goes. The font is
 // Tahoma where installed, else a common sans font, at kFormFontPixels.
+// Where the compositor places windows itself (native Wayland), the window is shown whole once
+// any of it would be on the screen, and the drag is the compositor's own move.
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -14,7 +16,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScreen>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 
 #include "desktop/Application.h"
@@ -24,6 +28,7 @@
 #include "desktop/Screen.h"
 #include "desktop/Snap.h"
 #include "desktop/qt/QtDesktop_p.h"
+#include "desktop/qt/Session_p.h"
 
 namespace tarvelo {
 namespace {
@@ -84,7 +89,8 @@ class FrameWindow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const TFrameStyle& style = kFrameStyle;
     QPainter p(this);
-    const QRect outer = rect();
+    // The whole frame, also where the window shows only its top part.
+    const QRect outer(0, 0, width(), form_->logical.height());
     p.fillRect(outer, ToQColor(style.borderOuter));
     p.fillRect(outer.adjusted(1, 1, -1, -1), ToQColor(style.borderMiddle));
     p.fillRect(outer.adjusted(2, 2, -2, -2), ToQColor(style.borderInner));
@@ -128,6 +134,10 @@ class FrameWindow : public QWidget {
       return;
     }
     if (event->position().y() < kFrameBorder + kCaptionHeight) {
+      if (session::Placement() == session::TPlacement::ByCompositor) {
+        if (QWindow* handle = windowHandle()) handle->startSystemMove();
+        return;
+      }
       form_->StartDrag(event->globalPosition().toPoint());
     }
   }
@@ -171,7 +181,7 @@ class FrameWindow : public QWidget {
     if (form_->owner == Application().MainForm()) {
       Application().Terminate();
     } else {
-      hide();
+      form_->owner->Hide();
     }
   }
 
@@ -277,7 +287,7 @@ void TForm::Impl::UpdatePointer() {
 void TForm::Impl::StartDrag(const QPoint& pointer) {
   dragging = true;
   dragPointer = pointer;
-  dragWindow = window->pos();
+  dragWindow = logical.topLeft();
 }
 
 void TForm::Impl::DragTo(const QPoint& pointer) {
@@ -287,12 +297,41 @@ void TForm::Impl::DragTo(const QPoint& pointer) {
   if (owner->MagneticSize() > 0) {
     rect = SnapToWorkArea(rect, detail::WorkAreaOf(rect), owner->MagneticSize());
   }
-  window->move(rect.Left, rect.Top);
+  logical.moveTo(rect.Left, rect.Top);
+  Sync();
+}
+
+void TForm::Impl::Sync() {
+  QRect visible = logical;
+  if (session::Placement() == session::TPlacement::ByCompositor) {
+    // Placed by the compositor: whole, once any of it would be on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      if (logical.top() >= screen->virtualGeometry().bottom() + 1) visible = QRect();
+    }
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    visible.setBottom(std::min(visible.bottom(), screen->virtualGeometry().bottom()));
+  }
+  if (!shown || visible.isEmpty()) {
+    if (window->isVisible()) window->hide();
+    return;
+  }
+  if (window->geometry() != visible) {
+    // Unfixed for the move, so that the size and the place change in one request.
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->setGeometry(visible);
+    window->setFixedSize(visible.size());
+  }
+  if (!window->isVisible()) window->show();
 }
 
 void TForm::BeginWindowDrag() {
   // Only while a button is held: the drag follows the pointer until it is released.
   if (QGuiApplication::mouseButtons() == Qt::NoButton) return;
+  if (session::Placement() == session::TPlacement::ByCompositor) {
+    if (QWindow* handle = impl_->window->windowHandle()) handle->startSystemMove();
+    return;
+  }
   impl_->StartDrag(impl_->inPress ? impl_->pressPointer : QCursor::pos());
 }
 
@@ -301,13 +340,14 @@ void TForm::Impl::ApplyWindowFlags() {
   if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   // A tool window has no task-bar button.
   if (!showInTaskBar) flags = (flags & ~Qt::Window) | Qt::Tool;
+  if (session::Placement() == session::TPlacement::BypassWindowManager) {
+    flags |= Qt::X11BypassWindowManagerHint;
+  }
   if (window->windowFlags() == flags) return;
   // Changing the flags of a shown window hides it; bring it back where it was.
-  const QRect geometry = window->geometry();
-  const bool visible = window->isVisible();
   window->setWindowFlags(flags);
-  window->move(geometry.topLeft());
-  if (visible) window->show();
+  window->hide();
+  Sync();
 }
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
@@ -326,7 +366,7 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
   QPalette palette = impl_->client->palette();
   palette.setColor(QPalette::Window, ToQColor(kFrameStyle.client));
   impl_->client->setPalette(palette);
-  impl_->window->move(0, 0);
+  impl_->logical = QRect(0, 0, kFrameExtraWidth, kFrameExtraHeight);
   SetClientHeight(454 - kFrameExtraHeight);
   SetClientWidth(605 - kFrameExtraWidth);
 }
@@ -366,16 +406,16 @@ void TForm::SetShowInTaskBar(bool show) {
 }
 
 int TForm::Left() const {
-  return impl_->window->geometry().x();
+  return impl_->logical.x();
 }
 int TForm::Top() const {
-  return impl_->window->geometry().y();
+  return impl_->logical.y();
 }
 int TForm::Width() const {
-  return impl_->window->width();
+  return impl_->logical.width();
 }
 int TForm::Height() const {
-  return impl_->window->height();
+  return impl_->logical.height();
 }
 int TForm::ClientWidth() const {
   return impl_->client->width();
@@ -385,32 +425,38 @@ int TForm::ClientHeight() const {
 }
 
 void TForm::SetLeft(int left) {
-  impl_->window->move(left, Top());
+  impl_->logical.moveLeft(left);
+  impl_->Sync();
 }
 void TForm::SetTop(int top) {
-  impl_->window->move(Left(), top);
+  impl_->logical.moveTop(top);
+  impl_->Sync();
 }
 
 void TForm::SetClientWidth(int width) {
   width = std::max(0, width);
   impl_->client->setGeometry(kClientLeft, kClientTop, width, ClientHeight());
-  impl_->window->setFixedSize(width + kFrameExtraWidth, Height());
+  impl_->logical.setWidth(width + kFrameExtraWidth);
+  impl_->Sync();
 }
 
 void TForm::SetClientHeight(int height) {
   height = std::max(0, height);
   impl_->client->setGeometry(kClientLeft, kClientTop, ClientWidth(), height);
-  impl_->window->setFixedSize(Width(), height + kFrameExtraHeight);
+  impl_->logical.setHeight(height + kFrameExtraHeight);
+  impl_->Sync();
 }
 
 bool TForm::Visible() const {
-  return impl_->window->isVisible();
+  return impl_->shown;
 }
 void TForm::Show() {
-  impl_->window->show();
+  impl_->shown = true;
+  impl_->Sync();
 }
 void TForm::Hide() {
-  impl_->window->hide();
+  impl_->shown = false;
+  impl_->Sync();
 }
 
 }  // namespace tarvelo

@@ -30,6 +30,12 @@ inline constexpr int kClientTop = kFrameBorder + kCaptionHeight;
 
 struct TForm::Impl {
   TForm* owner = nullptr;
+  // The form's rectangle (frame included) and whether it is shown, as the handlers set them. The
+  // window shows the part of it above the screens' bottom edge: nothing while it is parked below,
+  // then the top strip that has slid up, so that no compositor ever has to keep a window partly
+  // outside the screen (they keep windows inside it, and show a parked one at once).
+  QRect logical;
+  bool shown = false;
   QWidget* window = nullptr;  // the borderless top-level window that paints the frame
   QWidget* client = nullptr;  // child of window at (kClientLeft, kClientTop); controls go here
   bool stayOnTop = false;
@@ -43,6 +49,8 @@ struct TForm::Impl {
   QPoint pressPointer;
 
   void ApplyWindowFlags();
+  // Brings the window in line with the form's rectangle and visibility.
+  void Sync();
   // Tells the form whether the pointer is on bare surface now (from the pointer's position).
   void UpdatePointer();
   void StartDrag(const QPoint& pointer);

@@ -1,11 +1,25 @@
-// The primary screen's size and the work areas, from Qt's screens.
+// The primary screen's size and the work areas, from Qt's screens (and, where the X server
+// announces no work area, from the compositor).
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "desktop/Application_p.h"
 #include "desktop/Screen.h"
+#include "desktop/qt/Session_p.h"
 
 namespace tarvelo {
+namespace {
+
+// The X server's work area, else (where it announces none) the compositor's.
+TRect UsableArea(const QScreen& screen) {
+  QRect r = screen.availableGeometry();
+  if (r == screen.geometry()) {
+    if (const std::optional<QRect> usable = session::CompositorWorkArea(r)) r = *usable;
+  }
+  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
+
+}  // namespace
 
 int ScreenWidth() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -33,15 +47,13 @@ TRect detail::WorkAreaOf(const TRect& window) {
     if (QScreen* at = QGuiApplication::screenAt(rect.center())) best = at;
   }
   if (!best) return {};
-  const QRect r = best->availableGeometry();
-  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+  return UsableArea(*best);
 }
 
 TRect WorkArea() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
-  QRect r = screen->availableGeometry();
-  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+  return UsableArea(*screen);
 }
 
 }  // namespace tarvelo
