@@ -209,8 +209,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     ShowMessage(FormatS(kTurnFailure, failure));
   }
 
-  // Parked below the screen, right edge on the screen's right edge, until the run slides it in.
-  SetLeft(ScreenWidth() - Width());
+  // Parked below the screen, right edge on the work area's right edge (the screen's, unless a bar
+  // lies there), until the run slides it in.
+  SetLeft(WorkArea().Right - Width());
   SetTop(ScreenHeight() + 500);
   CloseCountdown = 20;
 }
@@ -344,19 +345,20 @@ void TMainForm::ConversionSucceeded() {
 }
 
 namespace {
-// The y-coordinate of the work area's bottom edge, which the panel's bottom edge rests on.
-int WorkAreaHeight() {
-  const TRect area = WorkArea();
-  return area.Bottom - area.Top;
+// The y-coordinate of the work area's bottom edge, which the panel's bottom edge rests on: the
+// work area's height where the bar lies at the bottom, left or right; with a bar at the top the
+// height would leave a gap of the bar's height below the panel.
+int WorkAreaBottom() {
+  return WorkArea().Bottom;
 }
 }  // namespace
 
 void TMainForm::PositionTimerTimer(TObject* /*Sender*/) {
   Show();
   SetTop(Top() - 10);
-  if (Top() < WorkAreaHeight() - Height()) {
+  if (Top() < WorkAreaBottom() - Height()) {
     PositionTimer.SetEnabled(false);
-    SetTop(WorkAreaHeight() - Height());
+    SetTop(WorkAreaBottom() - Height());
   }
 }
 
@@ -378,7 +380,7 @@ void TMainForm::AfterPDFWasCreatedTimerTimer(TObject* /*Sender*/) {
   if (ClientHeight() < 126) return;
   SetClientHeight(125);
   AfterPDFWasCreatedTimer.SetEnabled(false);
-  SetTop(WorkAreaHeight() - Height());
+  SetTop(WorkAreaBottom() - Height());
   CloseWindowTimer.SetEnabled(true);
 }
 

@@ -14,6 +14,7 @@ packages=(
   cups cups-client cups-bsd cups-filters
   dpkg-dev file
   nsis
+  sway mutter xwayland dbus grim wtype
 )
 
 missing=()

@@ -1,0 +1,179 @@
+# The user's side of tests/e2e/wayland-panel.sh, sourced by the compositor's session user: runs the
+# real converter on a job, answers its dialog and measures the panel from the X server the
+# compositor shows it through. Prints "ok: ..." and "FAILED: ..." lines.
+# Needs: DISPLAY (the compositor's Xwayland; XAUTHORITY where it has one), INSTALL (an
+# installation with one job and savepath set), OUT (a folder for the results).
+
+ok() { echo "ok: $*"; }
+bad() { echo "FAILED: $*"; }
+
+# The panel's X window (caption "Erzeuge PDF-Datei" or "PDF-Datei erzeugt"), when shown.
+panel_window() {
+  xdotool search --onlyvisible --name '^(Erzeuge PDF-Datei|PDF-Datei erzeugt)$' 2>/dev/null |
+    head -n 1
+}
+# "LEFT TOP WIDTH HEIGHT" of an X window in root coordinates.
+geometry_of() {
+  xdotool getwindowgeometry --shell "$1" 2>/dev/null |
+    awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{if (w) print x, y, w, h}'
+}
+# The work area "LEFT TOP RIGHT BOTTOM": the X server's _NET_WORKAREA, else sway's workspace.
+work_area() {
+  local wa
+  wa=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  if [ -n "$wa" ]; then
+    echo "$wa" | awk -F, '{print $1, $2, $1 + $3, $2 + $4}'
+  else
+    # Each workspace's own "rect" is its first; the visible one's is the usable area.
+    swaymsg -t get_workspaces 2>/dev/null | awk '
+      /^  \{/ { n = 0; vis = 0 }
+      /"rect": \{/ && n == 0 { n = 1; next }
+      n == 1 && /"x"/ { x = $2 + 0 } n == 1 && /"y"/ { y = $2 + 0 }
+      n == 1 && /"width"/ { w = $2 + 0 } n == 1 && /"height"/ { h = $2 + 0; n = 2 }
+      /"visible": true/ { vis = 1 }
+      /^  \}/ && vis { print x, y, x + w, y + h; exit }'
+  fi
+}
+# drag FROM-X FROM-Y TO-X TO-Y: the left button pressed, moved in steps, released.
+drag() {
+  local i
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  for i in 1 2 3 4 5; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.4
+}
+
+panel_round() {
+  local pid dialog w g final left top width height wa_l wa_t wa_r wa_b x y
+  export TARVELO_COMMON_APPDATA=$INSTALL/common XDG_CONFIG_HOME=$INSTALL/config
+  (cd "$INSTALL" && exec ./tarvelo) >"$OUT/converter.log" 2>&1 &
+  pid=$!
+  dialog=""
+  for _ in $(seq 300); do
+    dialog=$(xdotool search --onlyvisible --name '^Wohin m' 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    bad "no save dialog within 30 s"
+    kill "$pid"
+    return
+  fi
+  sleep 0.5
+  if [ -z "$(panel_window)" ]; then ok "nothing of the panel shown while the dialog waits"; else
+    bad "the panel shows while the dialog waits: $(geometry_of "$(panel_window)")"
+  fi
+
+  xdotool windowfocus --sync "$dialog" key Return
+  # Every rectangle the panel passes through, until it stands still at its full size.
+  : >"$OUT/samples"
+  for _ in $(seq 150); do
+    w=$(panel_window)
+    [ -n "$w" ] && g=$(geometry_of "$w") && [ -n "$g" ] && echo "$g" >>"$OUT/samples"
+    [ "$(tail -n 3 "$OUT/samples" | uniq | wc -l)" = 1 ] && [ "$(tail -n 3 "$OUT/samples" | wc -l)" = 3 ] &&
+      [ "$(tail -n 1 "$OUT/samples" | cut -d' ' -f4)" = 154 ] && break
+    sleep 0.02
+  done
+  uniq "$OUT/samples" >"$OUT/steps"
+  read -r wa_l wa_t wa_r wa_b < <(work_area)
+  final=$(tail -n 1 "$OUT/steps")
+  read -r left top width height <<<"$final"
+  echo "work area: $wa_l $wa_t $wa_r $wa_b; panel: $final"
+  if [ "$width" = 200 ] && [ "$height" = 154 ] && [ $((left + width)) = "$wa_r" ] &&
+    [ $((top + height)) = "$wa_b" ]; then
+    ok "the panel ends on the work area's bottom right corner ($final)"
+  else
+    bad "the panel ends at $final, not on the work area's corner ($wa_r, $wa_b)"
+  fi
+  # The slide: strips of growing height whose bottom edge is the screen's, before the reveal.
+  local strips
+  strips=$(awk -v r="$wa_r" '$4 < 59 && $1 + $3 == r' "$OUT/steps" | wc -l)
+  if [ "$strips" -ge 2 ] && head -n 1 "$OUT/steps" | awk '{exit !($4 <= 30)}'; then
+    ok "the panel slides up ($strips strips seen: $(head -n 3 "$OUT/steps" | tr '\n' ';'))"
+  else
+    bad "no slide seen: $(tr '\n' ';' <"$OUT/steps")"
+  fi
+  if [ -n "${SHOT:-}" ]; then
+    grim -g "$left,$top ${width}x$height" "$OUT/panel.png" 2>"$OUT/grim.log"
+    # The frame's outer line at its four corners: the compositor shows the panel right there.
+    local corners
+    corners=$(convert "$OUT/panel.png" -format \
+      '%[pixel:p{0,0}] %[pixel:p{199,0}] %[pixel:p{0,153}] %[pixel:p{199,153}]' info: 2>/dev/null)
+    if [ "$corners" = "$SHOT $SHOT $SHOT $SHOT" ]; then
+      ok "the compositor shows the panel there (screenshot corners: $corners)"
+    else
+      bad "the screenshot there shows no panel (corners: $corners, expected $SHOT)"
+    fi
+  fi
+
+  # A drag by the bare surface right of the buttons moves it; near the edges it snaps.
+  x=$((left + 3 + 188))
+  y=$((top + 26 + 50))
+  drag "$x" "$y" $((x - 300)) $((y - 200))
+  g=$(geometry_of "$(panel_window)")
+  if [ "$g" = "$((left - 300)) $((top - 200)) 200 154" ]; then ok "a drag moves the panel ($g)"; else
+    bad "after a drag by (-300, -200) from $final the panel is at $g"
+  fi
+  drag $((x - 300)) $((y - 200)) $((x - 3)) $((y - 4))
+  g=$(geometry_of "$(panel_window)")
+  if [ "$g" = "$final" ]; then ok "3 and 4 pixels from the corner it snaps onto it"; else
+    bad "dragged to 3 and 4 pixels from the corner, the panel is at $g, not $final"
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+# "WIDTH HEIGHT" of the first window in sway's tree whose title matches the regular expression.
+tree_window() {
+  swaymsg -t get_tree 2>/dev/null | awk -v re="$1" '
+    /"window_rect": \{/ { inrect = 1; next }
+    inrect && /"width"/ { w = $0; gsub(/[^0-9]/, "", w) }
+    inrect && /"height"/ { h = $0; gsub(/[^0-9]/, "", h); inrect = 0 }
+    /"name": "/ { n = $0; sub(/.*"name": "/, "", n); sub(/",?$/, "", n)
+                  if (n ~ re) { print w, h; exit } }'
+}
+
+# Without an X server the compositor places the panel: nothing before the dialog is answered,
+# then the panel at its full size (never a strip of it).
+native_round() {
+  local pid seen first
+  export TARVELO_COMMON_APPDATA=$INSTALL/common XDG_CONFIG_HOME=$INSTALL/config
+  (cd "$INSTALL" && exec env -u DISPLAY ./tarvelo) >"$OUT/converter.log" 2>&1 &
+  pid=$!
+  seen=""
+  for _ in $(seq 300); do
+    seen=$(tree_window '^Wohin m')
+    [ -n "$seen" ] && break
+    sleep 0.1
+  done
+  if [ -z "$seen" ]; then
+    bad "no save dialog within 30 s"
+    kill "$pid"
+    return
+  fi
+  sleep 0.5
+  if [ -z "$(tree_window '^(Erzeuge PDF-Datei|PDF-Datei erzeugt)$')" ]; then
+    ok "nothing of the panel shown while the dialog waits"
+  else
+    bad "the panel shows while the dialog waits"
+  fi
+  # The virtual keyboard needs a moment before the focused window listens to it.
+  wtype -s 300 -k Return
+  first=""
+  for _ in $(seq 300); do
+    first=$(tree_window '^(Erzeuge PDF-Datei|PDF-Datei erzeugt)$')
+    [ -n "$first" ] && break
+    sleep 0.02
+  done
+  case "$first" in
+    "200 59" | "200 154") ok "the panel appears at its full size ($first)" ;;
+    *) bad "the panel first appears as '$first', not at its full size" ;;
+  esac
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
