@@ -4,7 +4,7 @@
 set(TARVELO_INSTALL_DIR "/opt/tarvelo" CACHE STRING "Installation folder of the Linux package")
 string(REGEX REPLACE "^/" "" install_rel "${TARVELO_INSTALL_DIR}")
 
-install(TARGETS tarvelo tarvelohelper RUNTIME DESTINATION "${install_rel}")
+install(TARGETS tarvelo tarvelohelper tarvelobox RUNTIME DESTINATION "${install_rel}")
 # The package scripts' helper (namespace, spool levels); it does nothing a user could misuse.
 install(TARGETS tarvelo_setup RUNTIME DESTINATION "${install_rel}")
 install(FILES "${PROJECT_SOURCE_DIR}/res/global.ini" DESTINATION "${install_rel}/res")

@@ -14,6 +14,7 @@ int ProgramMain(int argCount) {
   }
 
   Application().SetShowMainForm(false);
+  Application().SetWindowless(true);
   Application().Initialize();
   Application().SetMainFormOnTaskBar(true);
   Application().SetTitle(u"tarvelohelper");

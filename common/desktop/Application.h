@@ -19,6 +19,11 @@ class TApplication {
   static TApplication& Instance();
 
   void Initialize();
+  // Before Initialize: the program shows no window of its own, only boxes. Where a window system
+  // is a connection that wakes the program (X11, Wayland), it is made only to show a box, so that
+  // an idle program never wakes and runs on without a display.
+  void SetWindowless(bool windowless) { windowless_ = windowless; }
+  bool Windowless() const { return windowless_; }
   void SetShowMainForm(bool show) { showMainForm_ = show; }
   void SetMainFormOnTaskBar(bool onTaskBar) { mainFormOnTaskBar_ = onTaskBar; }
   bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
@@ -61,6 +66,7 @@ class TApplication {
 
   std::u16string title_;
   bool showMainForm_ = true;
+  bool windowless_ = false;
   bool mainFormOnTaskBar_ = false;
   bool terminated_ = false;
   std::vector<std::unique_ptr<TForm>> forms_;

@@ -38,6 +38,10 @@ Installation::Installation(const std::string& folderName, SpoolLevels levels)
     const std::string file = std::string(name) + TARVELO_EXE_SUFFIX;
     detail::PlaceFile(bin / file, dir_ / file);
   }
+#ifndef _WIN32
+  // The watcher's boxes come from a program of their own.
+  detail::PlaceFile(bin / "tarvelobox", dir_ / "tarvelobox");
+#endif
   UseGhostscript(Ghostscript::Real);
   WriteGlobalIni("[settings]\r\nnamespace=" + ToUtf8(ns_) + "\r\n");
   detail::UserDirs dirs = detail::PrepareUserDirs(temp_.path());

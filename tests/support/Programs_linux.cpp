@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -155,7 +157,29 @@ std::string RegexLiteral(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> detail::VisibleWindows(const std::string& caption, long pid) {
+namespace {
+
+// The processes whose parent is pid (a windowless watcher shows its boxes from a child).
+std::vector<long> ChildrenOf(long pid) {
+  std::vector<long> children;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');  // the command's name may hold blanks and parentheses
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    if (rest >> state >> parent && parent == pid) children.push_back(std::stol(name));
+  }
+  return children;
+}
+
+std::vector<std::string> WindowsOf(const std::string& caption, long pid) {
   std::vector<std::string> ids;
   // --all: windows of that pid and that name (xdotool takes any of its conditions by default).
   std::vector<std::string> argv{"xdotool", "search", "--all", "--onlyvisible"};
@@ -177,6 +201,19 @@ std::vector<std::string> detail::VisibleWindows(const std::string& caption, long
   }
   std::istringstream in(*out);
   for (std::string id; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
+// Windows of pid or of its children.
+std::vector<std::string> detail::VisibleWindows(const std::string& caption, long pid) {
+  std::vector<std::string> ids = WindowsOf(caption, pid);
+  if (pid) {
+    for (long child : ChildrenOf(pid)) {
+      for (std::string& id : WindowsOf(caption, child)) ids.push_back(std::move(id));
+    }
+  }
   return ids;
 }
 

@@ -19,8 +19,10 @@
 #include "core/Text.h"
 #include "desktop/Application.h"
 #include "desktop/Application_p.h"
+#include "desktop/RunAndWait.h"
 #include "desktop/qt/QtDesktop_p.h"
 #include "desktop/qt/Session_p.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 namespace {
@@ -60,9 +62,26 @@ class CenteredBox : public QMessageBox {
   }
 };
 
+// A windowless program has no window-system connection: its box is shown by the box program
+// beside it (tarvelobox), awaited while our own events go on being handled, as a box's own loop
+// would. Where that cannot show it (no display), the text goes to our error output.
+void ShowBoxInChild(const char* kind, const std::u16string& caption, const std::u16string& text) {
+  TCommandLine cmd;
+  for (std::u16string arg : {GetInstallDir() + u"tarvelobox", FromUtf8(kind), caption, text}) {
+    cmd.push_back(TCommandArg{std::move(arg), false, u""});
+  }
+  if (RunAndWait(cmd, SW_HIDE_MODE) != 0) {
+    std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+  }
+}
+
 void ShowBox(QMessageBox::Icon icon, const char* kind, const std::u16string& text) {
-  if (!QApplication::instance()) return;
+  if (!QCoreApplication::instance()) return;
   const std::u16string& caption = Application().Title();
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    ShowBoxInChild(kind, caption, text);
+    return;
+  }
   CenteredBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   detail::LogBox(caption, kind, text);
@@ -89,8 +108,14 @@ bool detail::AppendToEnvLog(const char* variable, const std::string& line) {
 }
 
 void TApplication::Initialize() {
-  if (QApplication::instance()) return;
+  if (QCoreApplication::instance()) return;
   TakeProgramName();
+  if (windowless_) {
+    // Files and timers only: no window system until a box is due (ShowBoxInChild).
+    static QCoreApplication* core = new QCoreApplication(appArgc, appArgv);
+    (void)core;
+    return;
+  }
   if (!session::ChoosePlatform()) {
     // Qt would abort; say why, where whoever started us keeps our output.
     std::fprintf(stderr,

@@ -275,7 +275,7 @@ class ClientArea : public QWidget {
 
 void TForm::Impl::UpdatePointer() {
   bool over = false;
-  if (window->isVisible()) {
+  if (window && window->isVisible()) {
     const QPoint at = client->mapFromGlobal(QCursor::pos());
     over = client->rect().contains(at) && !client->childAt(at) &&
            QApplication::widgetAt(QCursor::pos()) == client &&
@@ -302,6 +302,7 @@ void TForm::Impl::DragTo(const QPoint& pointer) {
 }
 
 void TForm::Impl::Sync() {
+  if (!window) return;
   QRect visible = logical;
   if (session::Placement() == session::TPlacement::ByCompositor) {
     // Placed by the compositor: whole, once any of it would be on the screen.
@@ -327,7 +328,7 @@ void TForm::Impl::Sync() {
 
 void TForm::BeginWindowDrag() {
   // Only while a button is held: the drag follows the pointer until it is released.
-  if (QGuiApplication::mouseButtons() == Qt::NoButton) return;
+  if (!impl_->window || QGuiApplication::mouseButtons() == Qt::NoButton) return;
   if (session::Placement() == session::TPlacement::ByCompositor) {
     if (QWindow* handle = impl_->window->windowHandle()) handle->startSystemMove();
     return;
@@ -336,6 +337,7 @@ void TForm::BeginWindowDrag() {
 }
 
 void TForm::Impl::ApplyWindowFlags() {
+  if (!window) return;
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
   if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   // A tool window has no task-bar button.
@@ -352,6 +354,8 @@ void TForm::Impl::ApplyWindowFlags() {
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
   impl_->owner = this;
+  impl_->logical = QRect(0, 0, 605, 454);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;  // windowless
   impl_->window = new FrameWindow(impl_.get());
   // Tahoma where it is installed; else a common sans font of about its width, so that the German
   // captions fit the buttons as they do on Windows.
@@ -366,9 +370,8 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
   QPalette palette = impl_->client->palette();
   palette.setColor(QPalette::Window, ToQColor(kFrameStyle.client));
   impl_->client->setPalette(palette);
-  impl_->logical = QRect(0, 0, kFrameExtraWidth, kFrameExtraHeight);
-  SetClientHeight(454 - kFrameExtraHeight);
-  SetClientWidth(605 - kFrameExtraWidth);
+  impl_->client->setGeometry(kClientLeft, kClientTop, 605 - kFrameExtraWidth,
+                             454 - kFrameExtraHeight);
 }
 
 TForm::~TForm() {
@@ -376,20 +379,24 @@ TForm::~TForm() {
 }
 
 void TForm::UpdateCloseBox() {
+  if (!impl_->window) return;
   if (!closeBoxShown_) QToolTip::hideText();
   impl_->window->update();
 }
 
 void TForm::SetCaption(const std::u16string& caption) {
-  impl_->window->setWindowTitle(ToQString(caption));
+  impl_->caption = ToQString(caption);
+  if (!impl_->window) return;
+  impl_->window->setWindowTitle(impl_->caption);
   impl_->window->update();
 }
 
 std::u16string TForm::Caption() const {
-  return FromQString(impl_->window->windowTitle());
+  return FromQString(impl_->caption);
 }
 
 void TForm::AssignApplicationIcon() {
+  if (!impl_->window) return;
   QApplication::setWindowIcon(ApplicationIcon());
   impl_->window->setWindowIcon(ApplicationIcon());
   impl_->window->update();
@@ -418,10 +425,10 @@ int TForm::Height() const {
   return impl_->logical.height();
 }
 int TForm::ClientWidth() const {
-  return impl_->client->width();
+  return impl_->logical.width() - kFrameExtraWidth;
 }
 int TForm::ClientHeight() const {
-  return impl_->client->height();
+  return impl_->logical.height() - kFrameExtraHeight;
 }
 
 void TForm::SetLeft(int left) {
@@ -435,14 +442,14 @@ void TForm::SetTop(int top) {
 
 void TForm::SetClientWidth(int width) {
   width = std::max(0, width);
-  impl_->client->setGeometry(kClientLeft, kClientTop, width, ClientHeight());
+  if (impl_->client) impl_->client->setGeometry(kClientLeft, kClientTop, width, ClientHeight());
   impl_->logical.setWidth(width + kFrameExtraWidth);
   impl_->Sync();
 }
 
 void TForm::SetClientHeight(int height) {
   height = std::max(0, height);
-  impl_->client->setGeometry(kClientLeft, kClientTop, ClientWidth(), height);
+  if (impl_->client) impl_->client->setGeometry(kClientLeft, kClientTop, ClientWidth(), height);
   impl_->logical.setHeight(height + kFrameExtraHeight);
   impl_->Sync();
 }

@@ -36,6 +36,8 @@ struct TForm::Impl {
   // outside the screen (they keep windows inside it, and show a parked one at once).
   QRect logical;
   bool shown = false;
+  QString caption;
+  // Both null in a windowless program (TApplication::SetWindowless), whose forms are never shown.
   QWidget* window = nullptr;  // the borderless top-level window that paints the frame
   QWidget* client = nullptr;  // child of window at (kClientLeft, kClientTop); controls go here
   bool stayOnTop = false;
