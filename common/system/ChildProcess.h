@@ -46,8 +46,10 @@ class TChildProcess {
   std::unique_ptr<Impl> impl_;
 };
 
-// Starts a program with no arguments in the given working folder, not awaited, result not
-// reported (the watcher's start of the converter). No zombie is left behind.
-void StartProgram(const std::u16string& program, const std::u16string& workDir);
+// Starts a program with no arguments in the given working folder, not awaited (the watcher's start
+// of the converter). No zombie is left behind. With a log file (Linux), the program's output goes
+// there, and a line says so when it could not start or ended with a failure.
+void StartProgram(const std::u16string& program, const std::u16string& workDir,
+                  const std::u16string& logFile = u"");
 
 }  // namespace tarvelo

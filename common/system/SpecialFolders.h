@@ -12,6 +12,10 @@ std::u16string GetInstallDir();
 std::u16string GetCommonAppDataDir();
 std::u16string GetAppDataDir();
 std::u16string GetDesktopDir();
+// Where the programs note what nobody would see otherwise (a converter that could not start or
+// failed at once): Linux the XDG state folder's "tarvelo" ($XDG_STATE_HOME, else
+// ~/.local/state); empty on Windows, where a program started from the shell has no output.
+std::u16string GetLogDir();
 
 // The log-on name (at most 254 UTF-16 code units), or "Unknown".
 std::u16string GetLoginName();

@@ -9,6 +9,7 @@
 #include "system/DirEnum.h"
 #include "system/FileSystem.h"
 #include "system/ProgramNames.h"
+#include "system/SpecialFolders.h"
 
 namespace tarvelo {
 
@@ -55,7 +56,9 @@ void ReturnClaimedJobs(const std::u16string& spoolDir) {
 }
 
 void LaunchConverter(const std::u16string& installDir) {
-  StartProgram(installDir + ConverterProgramName(), installDir);
+  const std::u16string logDir = GetLogDir();
+  StartProgram(installDir + ConverterProgramName(), installDir,
+               logDir.empty() ? logDir : IncludeTrailingPathDelimiter(logDir) + u"converter.log");
 }
 
 }  // namespace tarvelo

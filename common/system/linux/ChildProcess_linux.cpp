@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -12,6 +14,7 @@
 
 #include "core/Text.h"
 #include "system/ChildProcess.h"
+#include "system/ErrorText.h"
 
 extern char** environ;
 
@@ -23,16 +26,22 @@ namespace {
 // output), none of our descriptors, a session of its own, default signal handling.
 class TSpawnSetup {
  public:
-  // input: a descriptor of ours for the child's standard input (the reaper's pipe), else none.
-  explicit TSpawnSetup(int input = -1) {
+  // input: a descriptor of ours for the child's standard input (the reaper's pipe), else none;
+  // output: one for its standard output and error (a log), else none.
+  explicit TSpawnSetup(int input = -1, int output = -1) {
     posix_spawn_file_actions_init(&actions_);
     if (input >= 0) {
       posix_spawn_file_actions_adddup2(&actions_, input, 0);
     } else {
       posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    if (output >= 0) {
+      posix_spawn_file_actions_adddup2(&actions_, output, 1);
+      posix_spawn_file_actions_adddup2(&actions_, output, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
 
     posix_spawnattr_init(&attr_);
@@ -64,7 +73,10 @@ class TSpawnSetup {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions_, &attr_, argv.data(), envp) != 0) return -1;
+    if (const int error = posix_spawn(&pid, argv[0], &actions_, &attr_, argv.data(), envp)) {
+      errno = error;
+      return -1;
+    }
     return pid;
   }
 
@@ -201,22 +213,65 @@ void TChildProcess::Stop() {
   if (impl_->pid > 0) kill(-impl_->pid, SIGKILL);
 }
 
-void StartProgram(const std::u16string& program, const std::u16string& workDir) {
-  TSpawnSetup setup;
+namespace {
+
+// The log of StartProgram, appended to, made (with its folder, the user's alone) when missing.
+int OpenLog(const std::u16string& logFile) {
+  if (logFile.empty()) return -1;
+  const std::string path = ToUtf8(logFile);
+  // Each missing level as mkdir -p would make it (~/.local/state may not be there yet).
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  }
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+              0600);
+}
+
+void Note(int log, const std::string& program, const std::string& what) {
+  if (log < 0) return;
+  char when[32] = "";
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local)) strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string line = std::string(when) + " " + program + ": " + what + "\n";
+  if (write(log, line.data(), line.size()) < 0) {
+    // Nothing to say it with.
+  }
+}
+
+}  // namespace
+
+void StartProgram(const std::u16string& program, const std::u16string& workDir,
+                  const std::u16string& logFile) {
+  const int log = OpenLog(logFile);
+  const std::string path = ToUtf8(program);
+  TSpawnSetup setup(-1, log);
   setup.ChangeDirectory(ToUtf8(workDir));
-  pid_t pid = setup.Spawn({ToUtf8(program)});
-  if (pid < 0) return;
+  pid_t pid = setup.Spawn({path});
+  if (pid < 0) {
+    Note(log, path, "could not be started: " + ToUtf8(ErrorText(LastSystemError())));
+    if (log >= 0) close(log);
+    return;
+  }
   // The child is not awaited, but must not stay a zombie: a detached thread reaps exactly this
-  // pid. It touches no program state, and unlike ignoring SIGCHLD it leaves RunAndWait's own
-  // waitpid working.
+  // pid, and notes a failed end. It touches no program state, and unlike ignoring SIGCHLD it
+  // leaves RunAndWait's own waitpid working.
   try {
-    std::thread([pid] {
+    std::thread([pid, log, path] {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        Note(log, path, "ended with exit code " + std::to_string(WEXITSTATUS(status)));
+      } else if (WIFSIGNALED(status)) {
+        Note(log, path, "was ended by signal " + std::to_string(WTERMSIG(status)));
+      }
+      if (log >= 0) close(log);
     }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the converter still runs; only its exit status stays unreaped.
+    if (log >= 0) close(log);
   }
 }
 

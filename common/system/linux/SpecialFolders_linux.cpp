@@ -133,6 +133,12 @@ std::u16string GetDesktopDir() {
   return FromUtf8(desktop ? *desktop : HomeDir() + "/Desktop");
 }
 
+std::u16string GetLogDir() {
+  std::string state = Env("XDG_STATE_HOME");
+  if (state.empty() || state[0] != '/') state = HomeDir() + "/.local/state";
+  return FromUtf8(state + "/tarvelo");
+}
+
 std::u16string GetLoginName() {
   std::vector<char> storage;
   auto entry = OwnEntry(storage);

@@ -103,7 +103,8 @@ void TChildProcess::Stop() {
   if (impl_->job) TerminateJobObject(impl_->job.Get(), 1);
 }
 
-void StartProgram(const std::u16string& program, const std::u16string& workDir) {
+void StartProgram(const std::u16string& program, const std::u16string& workDir,
+                  const std::u16string& /*logFile: a program started by the shell has no output*/) {
   const std::wstring file = win::Wide(program);
   const std::wstring dir = win::Wide(workDir);
   ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, dir.c_str(), SW_SHOWNORMAL);

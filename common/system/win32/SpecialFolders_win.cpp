@@ -42,6 +42,10 @@ std::u16string GetDesktopDir() {
   return SpecialFolder(CSIDL_DESKTOPDIRECTORY);
 }
 
+std::u16string GetLogDir() {
+  return u"";
+}
+
 std::u16string GetLoginName() {
   wchar_t buffer[255];
   DWORD size = 255;
