@@ -36,7 +36,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The Qt libraries come from the programs' own links; the rest is what printing needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript, qt6-qpa-plugins")
+# The X11 platform (also on Xwayland) and the Wayland one, for a session without Xwayland.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "cups, cups-client, cups-filters, ghostscript, qt6-qpa-plugins, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${packaging}/postinst;${packaging}/prerm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)
