@@ -18,9 +18,22 @@ failed=0
 compositor=""
 
 say() { echo "wayland-panel: $*"; }
+# end_session RUNTIME-DIR: every process of a compositor's session (the compositor, its Xwayland,
+# bar and D-Bus, the programs run in it), known by the session's runtime folder in its
+# environment: Xwayland outlives a compositor that is merely killed.
+end_session() {
+  local p pids=()
+  for p in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$1" &&
+      pids+=("${p#/proc/}")
+  done
+  [ ${#pids[@]} -gt 0 ] && kill -KILL "${pids[@]}" 2>/dev/null
+  [ -n "$compositor" ] && wait "$compositor" 2>/dev/null
+  compositor=""
+}
 cleanup() {
-  [ -n "$compositor" ] && kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null
-  pkill -u "$user" -x tarvelo 2>/dev/null
+  local run
+  for run in "$work"/*/run; do [ -d "$run" ] && end_session "$run"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -104,9 +117,7 @@ CONF
       bash -c "source '$root/tests/e2e/wayland-session.bash'; native_round" >"$dir/result" 2>&1
     judge "$name" "$dir/result" "$dir/converter.log"
   fi
-  kill "$compositor" 2>/dev/null
-  wait "$compositor" 2>/dev/null
-  compositor=""
+  end_session "$run"
   say "$name: $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 }
 
@@ -132,9 +143,7 @@ mutter_round() {
       bash -c "source '$root/tests/e2e/wayland-session.bash'; panel_round" >"$dir/result" 2>&1
     judge "$name" "$dir/result" "$dir/converter.log"
   fi
-  kill "$compositor" 2>/dev/null
-  wait "$compositor" 2>/dev/null
-  compositor=""
+  end_session "$run"
   say "$name: $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 }
 
