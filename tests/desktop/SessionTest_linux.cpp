@@ -1,0 +1,76 @@
+// Which of Qt's platforms the programs take for the session they find: X11 wherever an X server
+// is there (Xwayland beside a Wayland compositor too, since only there can the panel be placed),
+// Wayland without one, nothing without either; a platform named by the user stays.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "desktop/qt/Session_p.h"
+
+namespace tarvelo {
+namespace {
+
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) {
+      setenv(name_, value_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST(SessionLinux, PlatformForTheSession) {
+  const struct {
+    const char* platform;  // QT_QPA_PLATFORM before, nullptr: unset
+    const char* display;
+    const char* wayland;
+    bool usable;
+    const char* chosen;  // QT_QPA_PLATFORM after, nullptr: unset
+  } cases[] = {
+      {nullptr, ":0", nullptr, true, "xcb"},
+      {nullptr, ":0", "wayland-0", true, "xcb;wayland"},
+      {nullptr, nullptr, "wayland-0", true, "wayland"},
+      {nullptr, "", "wayland-0", true, "wayland"},
+      {nullptr, nullptr, nullptr, false, nullptr},
+      {"", "", "", false, ""},
+      {"offscreen", nullptr, "wayland-0", true, "offscreen"},
+  };
+  const SavedVariable saved[] = {SavedVariable("QT_QPA_PLATFORM"), SavedVariable("DISPLAY"),
+                                 SavedVariable("WAYLAND_DISPLAY")};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-"));
+    auto put = [](const char* name, const char* value) {
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    };
+    put("QT_QPA_PLATFORM", c.platform);
+    put("DISPLAY", c.display);
+    put("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(session::ChoosePlatform(), c.usable);
+    const char* chosen = getenv("QT_QPA_PLATFORM");
+    if (c.chosen) {
+      ASSERT_NE(chosen, nullptr);
+      EXPECT_STREQ(chosen, c.chosen);
+    } else {
+      EXPECT_EQ(chosen, nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo
