@@ -323,7 +323,15 @@ void TForm::Impl::Sync() {
     window->setGeometry(visible);
     window->setFixedSize(visible.size());
   }
-  if (!window->isVisible()) window->show();
+  if (window->isVisible()) return;
+  window->show();
+  // Not shown while the save dialog waited, so the focus did not come back to it when the
+  // dialog closed: it asks for it once, as the window that was there all along would have it.
+  if (!raised && owner == Application().MainForm()) {
+    raised = true;
+    window->raise();
+    window->activateWindow();
+  }
 }
 
 void TForm::BeginWindowDrag() {

@@ -36,6 +36,7 @@ struct TForm::Impl {
   // outside the screen (they keep windows inside it, and show a parked one at once).
   QRect logical;
   bool shown = false;
+  bool raised = false;  // the main form's window asked for the focus when it first came
   QString caption;
   // Both null in a windowless program (TApplication::SetWindowless), whose forms are never shown.
   QWidget* window = nullptr;  // the borderless top-level window that paints the frame
