@@ -97,7 +97,7 @@ CONF
   as_user XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
   compositor=$!
-  for _ in $(seq 100); do grep -q '^SWAYSOCK=' "$dir/env" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 300); do grep -q '^SWAYSOCK=' "$dir/env" 2>/dev/null && break; sleep 0.05; done
   local display sock wl
   display=$(sed -n 's/^DISPLAY=//p' "$dir/env")
   sock=$(sed -n 's/^SWAYSOCK=//p' "$dir/env")
@@ -130,7 +130,7 @@ mutter_round() {
   as_user XDG_RUNTIME_DIR="$run" dbus-run-session -- \
     mutter --headless --wayland --virtual-monitor 1920x1080 >"$dir/mutter.log" 2>&1 &
   compositor=$!
-  for _ in $(seq 200); do grep -q 'Using public X11 display' "$dir/mutter.log" && break; sleep 0.05; done
+  for _ in $(seq 400); do grep -q 'Using public X11 display' "$dir/mutter.log" && break; sleep 0.05; done
   display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/mutter.log")
   auth=$(ls "$run"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
   if [ -z "$display" ]; then

@@ -45,7 +45,17 @@ drag() {
     sleep 0.05
   done
   xdotool mouseup 1
-  sleep 0.4
+}
+# await_geometry EXPECTED: waits up to 3 s for the panel to stand there; prints where
+# it stands then.
+await_geometry() {
+  local g=""
+  for _ in $(seq 60); do
+    g=$(geometry_of "$(panel_window)")
+    [ "$g" = "$1" ] && break
+    sleep 0.05
+  done
+  echo "$g"
 }
 
 panel_round() {
@@ -69,16 +79,25 @@ panel_round() {
     bad "the panel shows while the dialog waits: $(geometry_of "$(panel_window)")"
   fi
 
+  # Every rectangle the panel's window takes, as the X server reports it (no sample can miss one
+  # on a loaded machine): a window of the panel's width configured at the top level.
+  xev -root -event substructure >"$OUT/xev" 2>/dev/null &
+  local xev=$!
+  sleep 0.3
   xdotool windowfocus --sync "$dialog" key Return
-  # Every rectangle the panel passes through, until it stands still at its full size.
-  : >"$OUT/samples"
-  for _ in $(seq 150); do
+  # Until it stands at its full size.
+  for _ in $(seq 600); do
     w=$(panel_window)
-    [ -n "$w" ] && g=$(geometry_of "$w") && [ -n "$g" ] && echo "$g" >>"$OUT/samples"
-    [ "$(tail -n 3 "$OUT/samples" | uniq | wc -l)" = 1 ] && [ "$(tail -n 3 "$OUT/samples" | wc -l)" = 3 ] &&
-      [ "$(tail -n 1 "$OUT/samples" | cut -d' ' -f4)" = 154 ] && break
-    sleep 0.02
+    [ -n "$w" ] && [ "$(geometry_of "$w" | cut -d' ' -f4)" = 154 ] && break
+    sleep 0.05
   done
+  sleep 0.2
+  kill "$xev" 2>/dev/null
+  wait "$xev" 2>/dev/null
+  sed -n 's/.*(\(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\)), width 200, height \([0-9]*\),.*/\1 \2 200 \3/p' \
+    "$OUT/xev" >"$OUT/samples"
+  g=$(geometry_of "$(panel_window)")
+  [ -n "$g" ] && echo "$g" >>"$OUT/samples"
   uniq "$OUT/samples" >"$OUT/steps"
   read -r wa_l wa_t wa_r wa_b < <(work_area)
   final=$(tail -n 1 "$OUT/steps")
@@ -115,12 +134,12 @@ panel_round() {
   x=$((left + 3 + 188))
   y=$((top + 26 + 50))
   drag "$x" "$y" $((x - 300)) $((y - 200))
-  g=$(geometry_of "$(panel_window)")
+  g=$(await_geometry "$((left - 300)) $((top - 200)) 200 154")
   if [ "$g" = "$((left - 300)) $((top - 200)) 200 154" ]; then ok "a drag moves the panel ($g)"; else
     bad "after a drag by (-300, -200) from $final the panel is at $g"
   fi
   drag $((x - 300)) $((y - 200)) $((x - 3)) $((y - 4))
-  g=$(geometry_of "$(panel_window)")
+  g=$(await_geometry "$final")
   if [ "$g" = "$final" ]; then ok "3 and 4 pixels from the corner it snaps onto it"; else
     bad "dragged to 3 and 4 pixels from the corner, the panel is at $g, not $final"
   fi
