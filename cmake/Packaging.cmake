@@ -20,6 +20,26 @@ set(packaging "${CMAKE_BINARY_DIR}/packaging")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/tarvelohelper.desktop.in"
                "${packaging}/tarvelohelper.desktop" @ONLY)
 install(FILES "${packaging}/tarvelohelper.desktop" DESTINATION etc/xdg/autostart)
+# What Debian asks of every package: the machine-readable copyright, the changelog (compressed,
+# as a native package has it), lintian's overrides with the reasons for what this package does
+# on purpose (/opt, the backend's mode), the autostart entry as a conffile (control extra below),
+# and the programs stripped, their debug information kept beside the package in Debian's
+# .build-id layout (build/<preset>/debug, cmake/SplitDebugInfo.cmake).
+set(doc usr/share/doc/tarvelo)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/copyright" DESTINATION "${doc}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/packaging/debian/changelog")
+file(MAKE_DIRECTORY "${packaging}")
+execute_process(COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/packaging/debian/changelog"
+                OUTPUT_FILE "${packaging}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+install(FILES "${packaging}/changelog.gz" DESTINATION "${doc}")
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides"
+        DESTINATION usr/share/lintian/overrides RENAME tarvelo)
+install(CODE "set(TARVELO_SPLIT_FILES \"${install_rel}/tarvelo;${install_rel}/tarvelohelper;\
+${install_rel}/tarvelo-setup;usr/lib/cups/backend/tarvelo\")
+set(TARVELO_DEBUG_DIR \"${CMAKE_BINARY_DIR}/debug\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake\")")
+
 foreach(script postinst prerm)
   configure_file("${PROJECT_SOURCE_DIR}/packaging/${script}.in" "${packaging}/${script}" @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -31,6 +51,14 @@ set(CPACK_PACKAGE_NAME tarvelo)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Print jobs become PDF files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A printer for the desktop that makes PDF files: every application prints
+to the CUPS queue tarvelo, whose backend puts each job into the printing
+user's own spool folder. The watcher tarvelohelper, started with every
+desktop session, then starts the converter tarvelo: it asks where to save
+the PDF file, converts the job with Ghostscript (keeping the document's
+title and author) and shows a small panel with buttons that open the PDF
+file or its folder.")
 set(CPACK_PACKAGE_CONTACT "tarvelo developers <dev@tarvelo.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -40,5 +68,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "cups, cups-client, cups-filters, ghostscript, qt6-qpa-plugins, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${packaging}/postinst;${packaging}/prerm")
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/debian/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

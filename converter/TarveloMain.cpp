@@ -243,6 +243,18 @@ const char16_t kSettingsSection[] = u"settings";
 const char16_t kSavePathKey[] = u"savepath";
 }  // namespace
 
+void TMainForm::PrepareSaveDialog(const std::u16string& saveFolder,
+                                  const std::u16string& claimedFile) {
+  SaveDialog.Title = kSaveDialogTitle;
+  SaveDialog.InitialDir = saveFolder;
+  SaveDialog.Filter = u"PDF-Datei|*.pdf";
+  SaveDialog.DefaultExt = u"pdf";
+  SaveDialog.FilterIndex = 1;
+  SaveDialog.FileName = saveFolder;
+  if (!saveFolder.ends_with(PathDelim)) SaveDialog.FileName += PathDelim;
+  SaveDialog.FileName += ProposedFileName(claimedFile);
+}
+
 void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
   bool endMark = false;
   const std::u16string claimedFile = (*SpoolFiles)[0].Text;
@@ -252,15 +264,7 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
   if (saveFolder.empty()) saveFolder = GetDesktopDir();
   if (!DirectoryExists(saveFolder)) saveFolder = GetDesktopDir();
 
-  SaveDialog.Title = kSaveDialogTitle;
-  SaveDialog.InitialDir = saveFolder;
-  SaveDialog.Filter = u"PDF-Datei|*.pdf";
-  SaveDialog.DefaultExt = u"pdf";
-  SaveDialog.FilterIndex = 1;
-  SaveDialog.FileName = saveFolder;
-  if (!saveFolder.ends_with(PathDelim)) SaveDialog.FileName += PathDelim;
-  SaveDialog.FileName += ProposedFileName(claimedFile);
-
+  PrepareSaveDialog(saveFolder, claimedFile);
   if (!SaveDialog.Execute()) {
     endMark = true;
   } else {

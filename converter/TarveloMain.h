@@ -68,6 +68,9 @@ class TMainForm : public TForm {
   void ConversionStarted();
   void ConversionEnded();
   void ConversionSucceeded();
+  // The save dialog as the conversion run shows it: opening in saveFolder with the name
+  // proposed for claimedFile.
+  void PrepareSaveDialog(const std::u16string& saveFolder, const std::u16string& claimedFile);
 
  private:
   // Waits for a conversion slot and runs Ghostscript; its exit code, -1 when it did not run.

@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox x11-apps imagemagick fonts-dejavu-core
   ghostscript poppler-utils libqpdf-dev
   cups cups-client cups-bsd cups-filters
-  dpkg-dev file
+  dpkg-dev file lintian
   nsis
   sway mutter xwayland dbus grim wtype
 )

@@ -25,5 +25,9 @@ namespace tarvelo::printer {
 inline constexpr wchar_t kEventSource[] = L"tarvelo";
 inline constexpr wchar_t kEventSourceKey[] =
     L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\tarvelo";
+// Its message file is the monitor's DLL in the system folder, whose message table
+// (monitor/EventMessages.mc) has a German text for each of the monitor's event ids.
+inline constexpr unsigned long kEventRefused = 1;  // the job is refused and deleted
+inline constexpr unsigned long kEventWaiting = 2;  // a passing fault: the job is kept
 
 }  // namespace tarvelo::printer

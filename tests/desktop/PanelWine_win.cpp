@@ -1,8 +1,10 @@
 // What the notification panel's components show only on the Win32 backend under Wine: the label's
 // text extent in the forms' font, painting read back from the windows, Enter on the native
-// controls, and the save dialog as GetSaveFileNameW shows it. The pointer, the presses and the
-// drag with its snap are tested on both backends (tests/window).
+// controls, and the save dialog as the Common Item Dialog shows it. The pointer, the presses and
+// the drag with its snap are tested on both backends (tests/window).
 #include <windows.h>
+// commctrl.h needs the types of windows.h.
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -137,50 +139,163 @@ HWND FindDialog(const wchar_t* title) {
   return nullptr;
 }
 
-// GetSaveFileNameW as the conversion run uses it: in front, in the middle of the work area, the
-// proposed name in the initial folder, the default extension added, an existing file asked for.
-TEST(PanelWine, SaveDialogProposesTheNameAndAddsTheExtension) {
+// A box that the dialog opened over itself (the overwrite question).
+HWND FindBoxOver(HWND dialog) {
+  for (int i = 0; i < 100; ++i) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+      if (w != dialog && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == dialog) return w;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+std::wstring TextOf(HWND w) {
+  wchar_t text[512] = {};
+  GetWindowTextW(w, text, 512);
+  return text;
+}
+
+// The files the dialog lists (its view, a list view inside Wine's explorer browser control).
+bool Lists(HWND dialog, const std::wstring& file) {
+  HWND view = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND w, LPARAM found) {
+        wchar_t cls[64] = {};
+        GetClassNameW(w, cls, 64);
+        if (std::wstring(cls) != WC_LISTVIEWW) return TRUE;
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&view));
+  if (!view) return false;
+  const int count = static_cast<int>(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[MAX_PATH] = {};
+    LVITEMW item{};
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    SendMessageW(view, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+    if (file == text || file == std::wstring(text) + L".pdf") return true;
+  }
+  return false;
+}
+
+// What a user sees of the Common Item Dialog, read off Wine's dialog (its name field and file
+// type box are controls 1152 and 1136), and where it stands.
+struct TSeenDialog {
+  std::wstring title, name, type;
+  bool listsOwnFolder = false;  // the folder's marker file is in its view
+  bool centred = false, front = false, topmost = true, ownedByTaskBarWindow = false;
+};
+
+TSeenDialog LookAt(HWND w, HWND owner) {
+  TSeenDialog seen;
+  seen.title = TextOf(w);
+  seen.name = TextOf(GetDlgItem(w, 1152));
+  seen.type = TextOf(GetDlgItem(w, 1136));
+  for (int i = 0; i < 60 && !seen.listsOwnFolder; ++i, Sleep(50))
+    seen.listsOwnFolder = Lists(w, L"Vorhanden.pdf");
+  RECT r{};
+  GetWindowRect(w, &r);
+  const TRect area = WorkArea();
+  seen.centred = std::abs((r.left + r.right) / 2 - (area.Left + area.Right) / 2) <= 1 &&
+                 std::abs((r.top + r.bottom) / 2 - (area.Top + area.Bottom) / 2) <= 1;
+  seen.front = GetForegroundWindow() == w;
+  seen.topmost = (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  // The owner's task-bar button stands for the dialog.
+  seen.ownedByTaskBarWindow = GetWindow(w, GW_OWNER) == owner && IsWindowVisible(owner) &&
+                              (GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0;
+  return seen;
+}
+
+// The Common Item Dialog as the conversion run sets it: its settings shown, in front of the
+// other windows, centred on the work area although the owner is parked below the screen, no
+// longer topmost once in front; the default extension added. The folder comes from a folder in
+// FileName, else from InitialDir.
+TEST(PanelWine, SaveDialogShowsItsSettingsInFrontAndAddsTheExtension) {
   test::UseApplication();
-  test::TempDir dir;
+  test::TempDir dir, other;
+  test::WriteFile(dir.path() / "Vorhanden.pdf", "%PDF-1.4\n");
   TForm owner;
   owner.SetLeft(100);
   owner.SetTop(ScreenHeight() + 500);  // parked below the screen, as the converter's panel
+  owner.SetShowInTaskBar(true);
+  owner.Show();
+  HWND frame = detail::FormAccess::Of(owner).frame;
+
+  struct Case {
+    std::u16string fileName, initialDir;
+  };
+  for (const Case& c : {Case{dir.dir() + u"Bericht", other.dir()}, Case{u"Bericht", dir.dir()}}) {
+    SCOPED_TRACE(test::ToPath(c.fileName).string());
+    TSaveDialog dialog(&owner);
+    dialog.Title = u"Wohin möchten Sie die PDF-Datei speichern";
+    dialog.InitialDir = c.initialDir;
+    dialog.Filter = u"PDF-Datei|*.pdf";
+    dialog.DefaultExt = u"pdf";
+    dialog.FileName = c.fileName;
+    dialog.Options = {true, true, true};
+
+    TSeenDialog seen;
+    std::thread user([&] {
+      HWND w = FindDialog(L"Wohin möchten Sie die PDF-Datei speichern");
+      if (!w) return;
+      Sleep(300);
+      seen = LookAt(w, frame);
+      PostMessageW(w, WM_COMMAND, IDOK, 0);
+    });
+    const bool chosen = dialog.Execute();
+    user.join();
+    EXPECT_EQ(seen.title, L"Wohin möchten Sie die PDF-Datei speichern");
+    EXPECT_EQ(seen.name, L"Bericht");
+    EXPECT_EQ(seen.type, L"PDF-Datei (*.pdf)");
+    EXPECT_TRUE(seen.listsOwnFolder);
+    EXPECT_TRUE(seen.centred);
+    EXPECT_TRUE(seen.front);
+    EXPECT_FALSE(seen.topmost);
+    EXPECT_TRUE(seen.ownedByTaskBarWindow);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialog.FileName, dir.dir() + u"Bericht.pdf");
+  }
+}
+
+// An existing file: the dialog asks before replacing it, "no" keeps the dialog open, and a
+// cancel then gives false and leaves the name as it was. (Wine's dialog asks also without
+// FOS_OVERWRITEPROMPT; only Windows shows that the option reaches it.)
+TEST(PanelWine, SaveDialogAsksBeforeReplacingAFileAndCancelKeepsTheName) {
+  test::UseApplication();
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "Vorhanden.pdf", "%PDF-1.4\n");
+  TForm owner;
   owner.Show();
   TSaveDialog dialog(&owner);
-  dialog.Title = u"Wohin mit der PDF-Datei?";
-  dialog.InitialDir = dir.dir();
+  dialog.Title = u"Ersetzen?";
   dialog.Filter = u"PDF-Datei|*.pdf";
   dialog.DefaultExt = u"pdf";
-  dialog.FileName = u"Bericht";
+  dialog.FileName = dir.dir() + u"Vorhanden.pdf";
   dialog.Options = {true, true, true};
 
-  std::atomic<bool> centred{false}, front{false};
+  bool asked = false, openAfterNo = false;
   std::thread user([&] {
-    HWND w = FindDialog(L"Wohin mit der PDF-Datei?");
+    HWND w = FindDialog(L"Ersetzen?");
     if (!w) return;
     Sleep(300);
-    RECT r{};
-    GetWindowRect(w, &r);
-    const TRect area = WorkArea();
-    centred = std::abs((r.left + r.right) / 2 - (area.Left + area.Right) / 2) <= 1 &&
-              std::abs((r.top + r.bottom) / 2 - (area.Top + area.Bottom) / 2) <= 1;
-    front = GetForegroundWindow() == w;
     PostMessageW(w, WM_COMMAND, IDOK, 0);
-  });
-  const bool chosen = dialog.Execute();
-  user.join();
-  EXPECT_TRUE(chosen);
-  EXPECT_EQ(dialog.FileName, dir.dir() + u"Bericht.pdf");
-  EXPECT_TRUE(centred);
-  EXPECT_TRUE(front);
-
-  // Cancelled: false, the name stays.
-  std::thread cancel([&] {
-    if (HWND w = FindDialog(L"Wohin mit der PDF-Datei?")) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+    HWND box = FindBoxOver(w);
+    asked = box != nullptr;
+    if (box) PostMessageW(box, WM_COMMAND, IDNO, 0);
+    Sleep(300);
+    openAfterNo = IsWindowVisible(w);
+    PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
   });
   EXPECT_FALSE(dialog.Execute());
-  cancel.join();
-  EXPECT_EQ(dialog.FileName, dir.dir() + u"Bericht.pdf");
+  user.join();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(openAfterNo);
+  EXPECT_EQ(dialog.FileName, dir.dir() + u"Vorhanden.pdf");
 }
 
 }  // namespace

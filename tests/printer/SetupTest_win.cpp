@@ -102,6 +102,34 @@ std::wstring InstallDirValue() {
   return value;
 }
 
+// The text Event Viewer shows for the monitor's entry with this id and string: the id's message
+// in the message file registered for the event source (empty when there is none).
+std::wstring EventText(DWORD id, const wchar_t* inserted) {
+  wchar_t file[MAX_PATH] = L"";
+  DWORD bytes = sizeof(file);
+  DWORD type = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kEventSourceKey, L"EventMessageFile",
+                   RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, file, &bytes) != ERROR_SUCCESS ||
+      type != REG_EXPAND_SZ) {
+    return {};
+  }
+  wchar_t path[MAX_PATH] = L"";
+  ExpandEnvironmentStringsW(file, path, MAX_PATH);
+  HMODULE messages =
+      LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!messages) return {};
+  wchar_t* text = nullptr;
+  const DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>(inserted)};
+  FormatMessageW(
+      FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+      messages, id, 0, reinterpret_cast<wchar_t*>(&text), 0,
+      reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
+  std::wstring result = text ? text : L"";
+  LocalFree(text);
+  FreeLibrary(messages);
+  return result;
+}
+
 bool PrintRaw(const std::wstring& title, const std::string& data) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, nullptr)) return false;
@@ -210,6 +238,11 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_STREQ(info->pPortName, kPortName);
   EXPECT_STREQ(info->pDriverName, L"Wine PostScript Driver");
   EXPECT_EQ(info->Attributes & PRINTER_ATTRIBUTE_SHARED, 0u);
+  // Event Viewer finds the monitor's German texts, whatever the system's language.
+  EXPECT_EQ(EventText(kEventRefused, L"Der Grund."),
+            L"Der Druckauftrag wurde abgelehnt und gel\u00F6scht.\r\nDer Grund.\r\n");
+  EXPECT_EQ(EventText(kEventWaiting, L"Die Ursache."),
+            L"Der Druckauftrag wird zur\u00FCckgehalten.\r\nDie Ursache.\r\n");
 
   // The spooler hands the port change to the monitor with the access the caller was granted.
   std::wstring xcvName = std::wstring(L",XcvMonitor ") + kMonitorName;
@@ -263,6 +296,7 @@ TEST_F(SetupProgram, InstallsPrintsAndUninstallsRepeatably) {
   EXPECT_FALSE(MonitorRegistered());
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMonitorKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
 // A GDI program's document name reaches the converter's PDF as its Title in Unicode (the driver

@@ -33,8 +33,8 @@ void CopyForTests(WORD type, const std::wstring& text) {
 void Report(WORD type, const std::wstring& text) {
   if (HANDLE source = RegisterEventSourceW(nullptr, kEventSource)) {
     const wchar_t* strings[] = {text.c_str()};
-    ReportEventW(source, type, 0, type == EVENTLOG_ERROR_TYPE ? 1 : 2, nullptr, 1, 0, strings,
-                 nullptr);
+    ReportEventW(source, type, 0, type == EVENTLOG_ERROR_TYPE ? kEventRefused : kEventWaiting,
+                 nullptr, 1, 0, strings, nullptr);
     DeregisterEventSource(source);
   }
 #ifdef TARVELO_MONITOR_TEST_HOOKS

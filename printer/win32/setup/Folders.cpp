@@ -270,7 +270,16 @@ void RegisterEventSource() {
   const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
   RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
                  sizeof(types));
+  // Event Viewer takes the entries' text from the monitor's message table.
+  const std::wstring messages = std::wstring(L"%SystemRoot%\\System32\\") + kMonitorDll;
+  const LONG file = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                                   reinterpret_cast<const BYTE*>(messages.c_str()),
+                                   static_cast<DWORD>((messages.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
+  if (file != ERROR_SUCCESS) {
+    Fail(L"Die Meldungsdatei für die Ereignisanzeige kann nicht eingetragen werden.",
+         static_cast<DWORD>(file));
+  }
 }
 
 void UnregisterEventSource() {

@@ -1,19 +1,45 @@
 // Shows the converter's own panel (its real form class) in one state, for a picture of it:
-//   tarvelo_panel_picture sliding|busy|countdown
+//   tarvelo_panel_picture sliding|busy|countdown|dialog
 // Prints "ready <left> <top> <width> <height>" once the state is reached and keeps the panel
-// until it is ended (or after a minute).
+// until it is ended (or after a minute). "dialog" is the converter's save dialog as the
+// conversion run shows it, opening in the current folder, with "ready" once it has been shown
+// for a moment (the panel's numbers then stand for nothing).
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "Backdrop.h"
 #include "PanelPicture.h"
 #include "TarveloMain.h"
+#include "core/Paths.h"
 #include "desktop/Application.h"
 #include "desktop/Screen.h"
 #include "desktop/Timer.h"
 
 using namespace tarvelo;
 using converter::TMainForm;
+
+namespace {
+
+int ShowSaveDialog(TMainForm& form) {
+  const std::u16string folder =
+      IncludeTrailingPathDelimiter(std::filesystem::current_path().u16string());
+  form.PrepareSaveDialog(folder, folder + u"20270102120000_Rechnung Januar.tmp");
+  int ticks = 0;
+  TTimer driver;
+  driver.SetInterval(50);
+  driver.OnTimer = [&](TObject*) {
+    if (++ticks == 40) {
+      std::printf("ready 0 0 0 0\n");
+      std::fflush(stdout);
+    }
+  };
+  driver.SetEnabled(true);
+  form.SaveDialog.Execute();
+  return 0;
+}
+
+}  // namespace
 
 int PanelPictureMain(const std::string& state) {
   Application().Initialize();
@@ -27,6 +53,7 @@ int PanelPictureMain(const std::string& state) {
   form->SetTop(ScreenHeight() + 500);
   converter::CloseCountdown = 20;
   form->Show();
+  if (state == "dialog") return ShowSaveDialog(*form);
   form->ConversionStarted();
 
   const bool sliding = state == "sliding";

@@ -1,5 +1,5 @@
 #pragma once
 #include <string>
 
-// state: "sliding", "busy" or "countdown".
+// state: "sliding", "busy", "countdown" or "dialog".
 int PanelPictureMain(const std::string& state);
