@@ -36,7 +36,7 @@ install(FILES "${packaging}/changelog.gz" DESTINATION "${doc}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides"
         DESTINATION usr/share/lintian/overrides RENAME tarvelo)
 install(CODE "set(TARVELO_SPLIT_FILES \"${install_rel}/tarvelo;${install_rel}/tarvelohelper;\
-${install_rel}/tarvelo-setup;usr/lib/cups/backend/tarvelo\")
+${install_rel}/tarvelobox;${install_rel}/tarvelo-setup;usr/lib/cups/backend/tarvelo\")
 set(TARVELO_DEBUG_DIR \"${CMAKE_BINARY_DIR}/debug\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake\")")
 
