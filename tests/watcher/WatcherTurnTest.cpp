@@ -138,7 +138,10 @@ TEST_F(ConverterTurn, SixtyJobsAtOnceGetOneDialogAfterTheOther) {
     Clock::time_point first, last;
   };
   std::mutex mutex;
-  std::map<long, Life> lives;
+  // One entry per process life. A process id missing from a look and seen again is a new
+  // process: Wine hands out ids again once hundreds of processes have come and gone.
+  std::vector<Life> lives;
+  std::map<long, size_t> current;  // ids seen in the last look, and their lives
   size_t mostDialogs = 0;
   std::atomic<bool> stop{false};
   std::thread look([&] {
@@ -148,10 +151,18 @@ TEST_F(ConverterTurn, SixtyJobsAtOnceGetOneDialogAfterTheOther) {
       const size_t dialogs = ShownWindows(Converters(), kSaveDialogCaption).size();
       {
         std::lock_guard<std::mutex> lock(mutex);
+        std::map<long, size_t> seen;
         for (long pid : pids) {
-          auto [it, added] = lives.try_emplace(pid, Life{now, now});
-          if (!added) it->second.last = now;
+          auto it = current.find(pid);
+          if (it == current.end()) {
+            lives.push_back(Life{now, now});
+            seen[pid] = lives.size() - 1;
+          } else {
+            lives[it->second].last = now;
+            seen[pid] = it->second;
+          }
         }
+        current = std::move(seen);
         mostDialogs = std::max(mostDialogs, dialogs);
       }
       SleepMs(50);
@@ -179,7 +190,7 @@ TEST_F(ConverterTurn, SixtyJobsAtOnceGetOneDialogAfterTheOther) {
   // Each job's converter shows its dialog and then its panel, and lives longest; every other
   // converter is one without the turn (or one that found no job) and ends at once.
   std::vector<long long> ms;
-  for (const auto& [pid, life] : lives) {
+  for (const Life& life : lives) {
     ms.push_back(
         std::chrono::duration_cast<std::chrono::milliseconds>(life.last - life.first).count());
   }
