@@ -35,7 +35,7 @@ const std::vector<std::string>& TitlesToKeep() {
     // 300 characters of one, two and three bytes each.
     for (int i = 0; i < 100; ++i) long300 += i % 2 ? "a\xC3\xA4\xE6\x97\xA5" : "Z\xC3\x9F\xD0\x96";
     return std::vector<std::string>{
-        "Rechnung 2024-05.docx",
+        "Rechnung Nr. 2024-05",
         "Pr\xC3\xBC"
         "fung \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F"
         "e & Ma\xC3\x9F"
