@@ -12,6 +12,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/res/global.ini" DESTINATION "${install_rel}
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarvelo.ppd" DESTINATION "${install_rel}")
 install(FILES "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin/gswin32c.exe"
         DESTINATION "${install_rel}/gs/gs8.70/bin")
+# The queue's filter, which CUPS runs as its own unprivileged user.
+install(TARGETS tarvelo_filter RUNTIME DESTINATION usr/lib/cups/filter)
 # CUPS runs a backend as root only when nobody else may read or run it.
 install(TARGETS tarvelo_backend RUNTIME DESTINATION usr/lib/cups/backend
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -37,6 +39,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The Qt libraries come from the programs' own links; the rest is what printing needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript, qt6-qpa-plugins")
+# Fonts for every common script: the text filter typesets with them (Noto), and Ghostscript takes
+# the IPA, Arphic and Nanum fonts for a PDF's Japanese, Chinese and Korean fonts that are not
+# embedded (poppler-data's map names them).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk, fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-arphic-uming, fonts-nanum, poppler-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${packaging}/postinst;${packaging}/prerm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -13,16 +13,20 @@ namespace tarvelo::test {
 
 namespace fs = std::filesystem;
 
-std::optional<DocumentProperties> ConvertedProperties(const fs::path& job) {
+bool ConvertJob(const fs::path& job, const fs::path& pdf) {
   static bool initialised = false;
   if (!initialised) Application().Initialize();
   initialised = true;
   Installation inst;
-  TempDir out;
-  const fs::path pdf = out.path() / "job.pdf";
   const auto cmd = GhostscriptCommandLine(IncludeTrailingPathDelimiter(ToU16(inst.dir())),
                                           ToU16(pdf), ToU16(job));
-  if (RunAndWait(cmd, SW_HIDE_MODE) != 0 || !fs::exists(pdf)) return std::nullopt;
+  return RunAndWait(cmd, SW_HIDE_MODE) == 0 && fs::exists(pdf);
+}
+
+std::optional<DocumentProperties> ConvertedProperties(const fs::path& job) {
+  TempDir out;
+  const fs::path pdf = out.path() / "job.pdf";
+  if (!ConvertJob(job, pdf)) return std::nullopt;
   auto title = PdfInfoField(pdf, "Title");
   auto author = PdfInfoField(pdf, "Author");
   if (!title || !author) return std::nullopt;
