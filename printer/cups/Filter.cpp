@@ -4,9 +4,10 @@
 // pages (CUPS's texttopdf leaves no searchable words), a photo an upright page at full resolution
 // (CUPS's imagetopdf refuses progressive JPEG and lays landscape photos sideways). CUPS runs it as
 // its unprivileged user: argv job-id user title copies options [file], the document on stdin
-// when no file is given, its type in CONTENT_TYPE; the result goes to stdout.
+// when no file is given, the job's type in CONTENT_TYPE; the result goes to stdout.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "DocInfo.h"
 #include "PageOptions.h"
 #include "PhotoPdf.h"
 #include "PlainText.h"
@@ -56,24 +59,36 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool CopyAll(int from, int to) {
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t got = read(from, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!WriteAll(to, buf, static_cast<std::size_t>(got))) return false;
-  }
-}
-
-// CUPS's pdftopdf in our place, with the same arguments and input.
-int PdfToPdf(char** argv) {
+// CUPS's pdftopdf in our place, with the same arguments, on the document (given as its stdin).
+int PdfToPdf(char** argv, const QByteArray& document) {
   const char* serverBin = std::getenv("CUPS_SERVERBIN");
   const std::string program =
       std::string(serverBin != nullptr ? serverBin : "/usr/lib/cups") + "/filter/pdftopdf";
-  execv(program.c_str(), argv);
+  const int data = memfd_create("job", 0);
+  if (data < 0 ||
+      !WriteAll(data, document.constData(), static_cast<std::size_t>(document.size())) ||
+      lseek(data, 0, SEEK_SET) != 0 || dup2(data, STDIN_FILENO) < 0) {
+    return Fail(std::string("cannot hand the PDF on: ") + std::strerror(errno));
+  }
+  char* args[] = {argv[0], argv[1], argv[2], argv[3], argv[4], argv[5], nullptr};
+  execv(program.c_str(), args);
   return Fail("cannot run " + program + ": " + std::strerror(errno));
+}
+
+enum class Kind { Pdf, Photo, Text, Other };
+
+// What the document is by its first bytes: CUPS names the job's type in CONTENT_TYPE, which
+// stays the job's also where a filter before us made a PDF of it.
+Kind KindOf(const QByteArray& document, const std::string& type) {
+  if (tarvelo::printer::KindOfJob(
+          std::string_view(document.constData(), static_cast<std::size_t>(document.size()))) ==
+      tarvelo::printer::JobKind::Pdf) {
+    return Kind::Pdf;
+  }
+  if (document.startsWith("\xFF\xD8\xFF") || document.startsWith("\x89PNG\r\n\x1A\n")) {
+    return Kind::Photo;
+  }
+  return type.starts_with("text/") ? Kind::Text : Kind::Other;
 }
 
 }  // namespace
@@ -85,20 +100,23 @@ int main(int argc, char** argv) {
   }
   const char* typeValue = std::getenv("CONTENT_TYPE");
   const std::string type = typeValue != nullptr ? typeValue : "";
-  const bool pdf = type == "application/pdf";
-  if (pdf && tarvelo::printer::AsksForPageWork(argv[5], argv[4])) return PdfToPdf(argv);
-
   const int in = argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
   if (in < 0) return Fail(std::string("cannot open ") + argv[6] + ": " + std::strerror(errno));
-  if (pdf)
-    return CopyAll(in, STDOUT_FILENO)
-               ? 0
-               : Fail(std::string("cannot pass the PDF on: ") + std::strerror(errno));
-
   QByteArray document;
-  if (!ReadAll(in, &document))
+  if (!ReadAll(in, &document)) {
     return Fail(std::string("cannot read the job: ") + std::strerror(errno));
+  }
   if (document.isEmpty()) return 0;
+
+  const Kind kind = KindOf(document, type);
+  if (kind == Kind::Pdf) {
+    if (tarvelo::printer::AsksForPageWork(argv[5], argv[4])) return PdfToPdf(argv, document);
+    if (!WriteAll(STDOUT_FILENO, document.constData(), static_cast<std::size_t>(document.size()))) {
+      return Fail(std::string("cannot pass the PDF on: ") + std::strerror(errno));
+    }
+    return 0;
+  }
+  if (kind == Kind::Other) return Fail("cannot handle documents of type \"" + type + "\"");
   const int copies = std::clamp(std::atoi(argv[4]), 1, kMaxCopies);
 
   // No display: Qt sets the pages with its fonts alone.
@@ -109,19 +127,14 @@ int main(int argc, char** argv) {
   QBuffer out;
   out.open(QIODevice::WriteOnly);
   QString why;
-  bool made;
-  if (type.starts_with("text/")) {
-    made = tarvelo::printer::WriteTextPdf(document, copies, &out, &why);
-  } else if (type.starts_with("image/")) {
-    made = tarvelo::printer::WritePhotoPdf(document, copies, &out, &why);
-  } else {
-    return Fail("cannot handle documents of type \"" + type + "\"");
-  }
+  const bool made = kind == Kind::Text
+                        ? tarvelo::printer::WriteTextPdf(document, copies, &out, &why)
+                        : tarvelo::printer::WritePhotoPdf(document, copies, &out, &why);
   if (!made) return Fail(why.toStdString());
   out.close();
   std::string result = out.data().toStdString();
   std::string plainWhy;
-  if (type.starts_with("text/") && !tarvelo::printer::PlainPdfText(&result, &plainWhy)) {
+  if (kind == Kind::Text && !tarvelo::printer::PlainPdfText(&result, &plainWhy)) {
     return Fail("cannot finish the text's PDF: " + plainWhy);
   }
   if (!WriteAll(STDOUT_FILENO, result.data(), result.size())) {

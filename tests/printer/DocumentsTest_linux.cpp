@@ -236,6 +236,10 @@ TEST(Documents, PdfGoesThroughUntouchedUnlessItsOptionsAskForPageWork) {
       EXPECT_NE(PdfText(pdf).value_or("").find("Erika"), std::string::npos);
     }
   }
+  // CUPS names the job's type, also where a filter before this one made the PDF.
+  const fs::path out = temp.path() / "from-gif.pdf";
+  ASSERT_TRUE(Filter("image/gif", original, out));
+  EXPECT_EQ(ReadFile(out), ReadFile(original));
 }
 
 TEST(Documents, OnlyOptionsThatChangePagesAskForPageWork) {
