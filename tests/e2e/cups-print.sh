@@ -393,23 +393,8 @@ done
 # PostScript. Each is checked with poppler's tools in the spool folder and in the converter's PDF.
 rotation_of() { pdf_field "$1" "Page rot"; }
 links_of() { pdfinfo -url "$1" | grep -o 'https://[^ ]*' | tr '\n' ' '; }
-cat >"$work/links.ps" <<'PS'
-%!PS
-/Helvetica findfont 20 scalefont setfont 72 720 moveto (Antrag mit Links) show
-[ /_objdef {l1} /type /dict /OBJ pdfmark
-[ {l1} << /Type /Annot /Subtype /Link /Rect [72 600 300 630] /Border [0 0 0]
-  /A << /S /URI /URI (https://example.org/antrag) >> >> /PUT pdfmark
-[ /_objdef {l2} /type /dict /OBJ pdfmark
-[ {l2} << /Type /Annot /Subtype /Link /Rect [72 550 300 580] /Border [0 0 0]
-  /A << /S /URI /URI (https://example.org/hilfe) >> >> /PUT pdfmark
-[ /_objdef {f} /type /dict /OBJ pdfmark
-[ {f} << /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Erika) /Rect [72 400 300 430]
-  /F 4 /DA (/Helv 12 Tf 0 g) /P {ThisPage} >> /PUT pdfmark
-[ {ThisPage} << /Annots [ {l1} {l2} {f} ] >> /PUT pdfmark
-[ {Catalog} << /AcroForm << /Fields [ {f} ] /DA (/Helv 12 Tf 0 g) >> >> /PUT pdfmark
-showpage
-PS
-gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/antrag.pdf" "$work/links.ps" || fail "cannot make the PDF with links"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/antrag.pdf" tests/printer/links-and-form.ps ||
+  fail "cannot make the PDF with links"
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/quer.pdf" -c "<< /PageSize [842 595] >> setpagedevice
   /Helvetica findfont 30 scalefont setfont 100 300 moveto (Quer liegende Seite) show showpage" ||
   fail "cannot make a landscape PDF"

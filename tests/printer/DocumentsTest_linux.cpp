@@ -172,23 +172,8 @@ TEST(Documents, PhotosComeUprightAtFullResolutionOnePerPage) {
 
 // A PDF with two links and a form field, as an office program exports one.
 void MakeLinksAndForm(const fs::path& pdf) {
-  const fs::path ps = pdf.parent_path() / "links.ps";
-  WriteFile(ps, R"(%!PS
-/Helvetica findfont 20 scalefont setfont 72 720 moveto (Antrag mit Links) show
-[ /_objdef {l1} /type /dict /OBJ pdfmark
-[ {l1} << /Type /Annot /Subtype /Link /Rect [72 600 300 630] /Border [0 0 0]
-  /A << /S /URI /URI (https://example.org/antrag) >> >> /PUT pdfmark
-[ /_objdef {l2} /type /dict /OBJ pdfmark
-[ {l2} << /Type /Annot /Subtype /Link /Rect [72 550 300 580] /Border [0 0 0]
-  /A << /S /URI /URI (https://example.org/hilfe) >> >> /PUT pdfmark
-[ /_objdef {f} /type /dict /OBJ pdfmark
-[ {f} << /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Erika) /Rect [72 400 300 430]
-  /F 4 /DA (/Helv 12 Tf 0 g) /P {ThisPage} >> /PUT pdfmark
-[ {ThisPage} << /Annots [ {l1} {l2} {f} ] >> /PUT pdfmark
-[ {Catalog} << /AcroForm << /Fields [ {f} ] /DA (/Helv 12 Tf 0 g) >> >> /PUT pdfmark
-showpage
-)");
-  ASSERT_TRUE(Sh("gs -q -dSAFER -sDEVICE=pdfwrite -o " + Quoted(pdf) + " " + Quoted(ps)));
+  ASSERT_TRUE(Sh("gs -q -dSAFER -sDEVICE=pdfwrite -o " + Quoted(pdf) + " '" +
+                 TARVELO_LINKS_AND_FORM + "'"));
 }
 
 std::vector<std::string> Links(const fs::path& pdf) {
