@@ -167,6 +167,50 @@ class Widths {
   std::map<int, double> widths_;
 };
 
+// The codes of Qt's Unicode map and the text of each, in hex: its "<lo> <hi> [<u> ...]" and
+// "<lo> <hi> <u>" ranges spelt out.
+std::vector<std::pair<unsigned long, std::string>> MappedCodes(std::string_view cmap) {
+  std::vector<std::pair<unsigned long, std::string>> codes;
+  const std::size_t begin = cmap.find("beginbfrange"), end = cmap.rfind("endbfrange");
+  if (begin == std::string_view::npos || end == std::string_view::npos || end < begin) {
+    return codes;
+  }
+  std::string_view rest = cmap.substr(begin + 12, end - begin - 12);
+  auto hex = [&](std::string_view* text) -> std::string {
+    const std::size_t open = text->find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos || (*text)[open] != '<') return {};
+    const std::size_t close = text->find('>', open);
+    if (close == std::string_view::npos) return {};
+    std::string value(text->substr(open + 1, close - open - 1));
+    text->remove_prefix(close + 1);
+    return value;
+  };
+  for (;;) {
+    const std::string lo = hex(&rest), hi = hex(&rest);
+    if (lo.empty() || hi.empty()) break;
+    unsigned long code = std::stoul(lo, nullptr, 16);
+    const unsigned long last = std::stoul(hi, nullptr, 16);
+    const std::size_t first = rest.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && rest[first] == '[') {
+      rest.remove_prefix(first + 1);
+      for (std::string value; !(value = hex(&rest)).empty();) codes.emplace_back(code++, value);
+      const std::size_t close = rest.find(']');
+      if (close == std::string_view::npos) break;
+      rest.remove_prefix(close + 1);
+    } else {
+      const std::string value = hex(&rest);
+      if (value.empty() || value.size() > 8 || last < code || last - code > 0xFFFF) break;
+      const unsigned long u = std::stoul(value, nullptr, 16);
+      for (unsigned long c = code; c <= last; ++c) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*lX", static_cast<int>(value.size()), u + (c - code));
+        codes.emplace_back(c, buf);
+      }
+    }
+  }
+  return codes;
+}
+
 // One of Qt's fonts: a Type0 font over a CID TrueType font with glyph numbers as its codes.
 struct QtFont {
   QPDFObjectHandle font, cid;
@@ -174,6 +218,8 @@ struct QtFont {
   Tables tables;
   unsigned glyphs = 0;
   bool simple = false;  // to become a simple TrueType font
+  // Its Unicode map's codes and their text (hex); empty when it has none that can be read.
+  std::vector<std::pair<unsigned long, std::string>> codes;
 };
 
 std::unique_ptr<QtFont> QtFontOf(QPDFObjectHandle font) {
@@ -187,14 +233,17 @@ std::unique_ptr<QtFont> QtFontOf(QPDFObjectHandle font) {
   if (!cid.isDictionary() || !cid.getKey("/Subtype").isNameAndEquals("/CIDFontType2")) {
     return nullptr;
   }
-  auto qt = std::make_unique<QtFont>(QtFont{font, cid, Widths(cid), {}, 0, false});
+  auto qt = std::make_unique<QtFont>(QtFont{font, cid, Widths(cid), {}, 0, false, {}});
+  QPDFObjectHandle cmap = font.getKey("/ToUnicode");
+  if (cmap.isStream()) qt->codes = MappedCodes(StreamText(cmap));
   QPDFObjectHandle map = cid.getKey("/CIDToGIDMap");
   QPDFObjectHandle file = cid.getKey("/FontDescriptor").getKey("/FontFile2");
   if ((map.isNull() || map.isNameAndEquals("/Identity")) && file.isStream() &&
       ReadTables(StreamText(file), &qt->tables) && qt->tables.count("maxp") != 0 &&
       qt->tables.count("cmap") == 0 && qt->tables["maxp"].size() >= 6) {
     qt->glyphs = Get16(qt->tables["maxp"], 4);
-    qt->simple = qt->glyphs <= 256;
+    // Without its words the font stays as it is: its Unicode map is kept with its two-byte codes.
+    qt->simple = qt->glyphs <= 256 && !qt->codes.empty();
   }
   return qt;
 }
@@ -307,50 +356,6 @@ std::string JoinRuns(std::string_view content, const std::map<std::string, const
   return out;
 }
 
-// The codes of Qt's Unicode map and the text of each, in hex: its "<lo> <hi> [<u> ...]" and
-// "<lo> <hi> <u>" ranges spelt out.
-std::vector<std::pair<unsigned long, std::string>> MappedCodes(std::string_view cmap) {
-  std::vector<std::pair<unsigned long, std::string>> codes;
-  const std::size_t begin = cmap.find("beginbfrange"), end = cmap.rfind("endbfrange");
-  if (begin == std::string_view::npos || end == std::string_view::npos || end < begin) {
-    return codes;
-  }
-  std::string_view rest = cmap.substr(begin + 12, end - begin - 12);
-  auto hex = [&](std::string_view* text) -> std::string {
-    const std::size_t open = text->find_first_not_of(" \t\r\n");
-    if (open == std::string_view::npos || (*text)[open] != '<') return {};
-    const std::size_t close = text->find('>', open);
-    if (close == std::string_view::npos) return {};
-    std::string value(text->substr(open + 1, close - open - 1));
-    text->remove_prefix(close + 1);
-    return value;
-  };
-  for (;;) {
-    const std::string lo = hex(&rest), hi = hex(&rest);
-    if (lo.empty() || hi.empty()) break;
-    unsigned long code = std::stoul(lo, nullptr, 16);
-    const unsigned long last = std::stoul(hi, nullptr, 16);
-    const std::size_t first = rest.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && rest[first] == '[') {
-      rest.remove_prefix(first + 1);
-      for (std::string value; !(value = hex(&rest)).empty();) codes.emplace_back(code++, value);
-      const std::size_t close = rest.find(']');
-      if (close == std::string_view::npos) break;
-      rest.remove_prefix(close + 1);
-    } else {
-      const std::string value = hex(&rest);
-      if (value.empty() || value.size() > 8 || last < code || last - code > 0xFFFF) break;
-      const unsigned long u = std::stoul(value, nullptr, 16);
-      for (unsigned long c = code; c <= last; ++c) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%0*lX", static_cast<int>(value.size()), u + (c - code));
-        codes.emplace_back(c, buf);
-      }
-    }
-  }
-  return codes;
-}
-
 // A Unicode map of single-code entries, codes of bytes bytes.
 std::string SingleCodeMap(const std::vector<std::pair<unsigned long, std::string>>& codes,
                           int bytes) {
@@ -434,9 +439,8 @@ bool PlainPdfText(std::string* pdf, std::string* why) {
       for (auto& [stream, text] : contents) Replace(stream, std::move(text));
       for (auto& [id, qt] : qtFonts) {
         if (!qt) continue;
-        QPDFObjectHandle cmap = qt->font.getKey("/ToUnicode");
-        if (cmap.isStream()) {
-          Replace(cmap, SingleCodeMap(MappedCodes(StreamText(cmap)), qt->simple ? 1 : 2));
+        if (!qt->codes.empty()) {
+          Replace(qt->font.getKey("/ToUnicode"), SingleCodeMap(qt->codes, qt->simple ? 1 : 2));
         }
         if (qt->simple) MakeSimple(*qt);
       }
@@ -451,7 +455,6 @@ bool PlainPdfText(std::string* pdf, std::string* why) {
   } catch (const std::exception& e) {
     *why = e.what();
   }
-  if (why->empty()) *why = "the text's fonts are shown in a way not known here";
   return false;
 }
 
