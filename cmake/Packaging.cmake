@@ -12,6 +12,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/res/global.ini" DESTINATION "${install_rel}
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarvelo.ppd" DESTINATION "${install_rel}")
 install(FILES "${CMAKE_BINARY_DIR}/bin/gs/gs8.70/bin/gswin32c.exe"
         DESTINATION "${install_rel}/gs/gs8.70/bin")
+# The queue's filter, which CUPS runs as its own unprivileged user.
+install(TARGETS tarvelo_filter RUNTIME DESTINATION usr/lib/cups/filter)
 # CUPS runs a backend as root only when nobody else may read or run it.
 install(TARGETS tarvelo_backend RUNTIME DESTINATION usr/lib/cups/backend
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -36,7 +38,8 @@ install(FILES "${packaging}/changelog.gz" DESTINATION "${doc}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides"
         DESTINATION usr/share/lintian/overrides RENAME tarvelo)
 install(CODE "set(TARVELO_SPLIT_FILES \"${install_rel}/tarvelo;${install_rel}/tarvelohelper;\
-${install_rel}/tarvelobox;${install_rel}/tarvelo-setup;usr/lib/cups/backend/tarvelo\")
+${install_rel}/tarvelobox;${install_rel}/tarvelo-setup;usr/lib/cups/backend/tarvelo;\
+usr/lib/cups/filter/tarvelo-filter\")
 set(TARVELO_DEBUG_DIR \"${CMAKE_BINARY_DIR}/debug\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake\")")
 
@@ -67,6 +70,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 platform (also on Xwayland) and the Wayland one, for a session without Xwayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "cups, cups-client, cups-filters, ghostscript, qt6-qpa-plugins, qt6-wayland")
+# Fonts for every common script: the text filter typesets with them (Noto), and Ghostscript takes
+# the IPA, Arphic and Nanum fonts for a PDF's Japanese, Chinese and Korean fonts that are not
+# embedded (poppler-data's map names them).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk, fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-arphic-uming, fonts-nanum, poppler-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${packaging}/postinst;${packaging}/prerm")
 list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/debian/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

@@ -1,5 +1,6 @@
 #include "ConversionRun.h"
 
+#include <exception>
 #include <string_view>
 
 #include "core/Paths.h"
@@ -86,6 +87,7 @@ TCommandLine GhostscriptCommandLine(const std::u16string& installDir,
       plain(u"-dEmbedAllFonts=true"),
       plain(u"-sDEVICE=pdfwrite"),
       plain(u"-dDoNumCopies"),
+      plain(u"-dAutoRotatePages=/PageByPage"),
       {DoublePercent(chosenPath), true, u"-sOutputFile="},
       plain(u"-c"),
       plain(u"save"),
@@ -93,6 +95,37 @@ TCommandLine GhostscriptCommandLine(const std::u16string& installDir,
       plain(u"-f"),
       {claimedFile, true, u""},
   };
+}
+
+namespace {
+// A text that is no valid UTF-16 names no file the run could have written.
+std::filesystem::path PathOf(const std::u16string& path) {
+  try {
+    return std::filesystem::path(path);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+}  // namespace
+
+TOutputBefore::TOutputBefore(const std::u16string& path)
+    : path_(PathOf(path)), before_(Of(path_)) {}
+
+TOutputBefore::Stamp TOutputBefore::Of(const std::filesystem::path& path) {
+  std::error_code ec;
+  Stamp stamp;
+  if (!std::filesystem::is_regular_file(path, ec)) return stamp;
+  stamp.exists = true;
+  stamp.size = std::filesystem::file_size(path, ec);
+  stamp.written = std::filesystem::last_write_time(path, ec);
+  return stamp;
+}
+
+void TOutputBefore::RemoveWhatTheRunLeft() const {
+  const Stamp now = Of(path_);
+  if (!now.exists || (before_.exists && now == before_)) return;
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
 }
 
 }  // namespace tarvelo

@@ -317,10 +317,11 @@ int32_t TMainForm::Convert(const std::u16string& claimedFile) {
       options.environment = {
           {u"TMPDIR", temp.Path()}, {u"TEMP", temp.Path()}, {u"TMP", temp.Path()}};
       options.stopRequested = [] { return StopRequested; };
+      const TOutputBefore before(SaveDialog.FileName);
       result = RunAndWait(GhostscriptCommandLine(GetInstallDir(), SaveDialog.FileName, claimedFile),
                           SW_HIDE_MODE, options);
-      // A stopped conversion leaves no part of a PDF behind.
-      if (StopRequested) RemoveFile(SaveDialog.FileName);
+      // A failed or stopped conversion leaves no part of a PDF behind.
+      if (result != 0 || StopRequested) before.RemoveWhatTheRunLeft();
     }
   }
   ReleaseConversionSlot();

@@ -1,5 +1,9 @@
 #include "DocInfo.h"
 
+#include <algorithm>
+
+#include "core/Text.h"
+
 namespace tarvelo::printer {
 
 namespace {
@@ -36,7 +40,74 @@ std::string Utf16HexString(std::u16string_view text) {
   return out + ">";
 }
 
+// A PostScript string's text (text begins with its "("): escapes resolved, up to the parenthesis
+// that closes it.
+std::string PostScriptString(std::string_view text) {
+  static constexpr std::string_view kEscapes = "nrtbf", kEscaped = "\n\r\t\b\f";
+  std::string out;
+  int depth = 1;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\') {
+      if (++i == text.size()) break;
+      c = text[i];
+      if (c >= '0' && c <= '7') {
+        int value = 0;
+        for (int n = 0; n < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++n) {
+          value = value * 8 + (text[i++] - '0');
+        }
+        --i;
+        c = static_cast<char>(value);
+      } else if (const std::size_t at = kEscapes.find(c); at != std::string_view::npos) {
+        c = kEscaped[at];
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      break;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// UTF-8 as it is; any other text taken as Latin-1.
+std::string AsUtf8(std::string_view text) {
+  bool valid = true;
+  for (std::string_view rest = text; !rest.empty() && valid;) {
+    const std::size_t len = DecodeUtf8(rest).length;
+    valid = len != 0;
+    rest.remove_prefix(valid ? len : 0);
+  }
+  if (valid) return std::string(text);
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string PostScriptTitle(std::string_view head) {
+  for (std::size_t at = 0; at < head.size();) {
+    std::size_t end = head.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("%%EndComments")) break;
+    if (!line.starts_with("%%Title:")) continue;
+    line.remove_prefix(8);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    return AsUtf8(line.starts_with('(') ? PostScriptString(line) : line);
+  }
+  return {};
+}
 
 JobKind KindOfJob(std::string_view head) {
   head = head.substr(0, kKindBytes);

@@ -18,6 +18,11 @@ inline constexpr std::size_t kKindBytes = 1024;
 // language header or ^D before it is allowed).
 JobKind KindOfJob(std::string_view head);
 
+// The document's own title in a PostScript job's header comments (%%Title, text or a
+// PostScript string), as UTF-8: bytes that are no UTF-8 are taken as Latin-1. Empty when the
+// header names none.
+std::string PostScriptTitle(std::string_view head);
+
 // PostScript to append after a PostScript job's pages: a DOCINFO pdfmark with the title and the
 // author. Run after the pages it wins over the job's DSC comments, whose text Ghostscript takes
 // as it stands (parentheses, a code page); UTF-16BE hex strings keep every character.

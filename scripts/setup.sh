@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev
   xvfb xauth xdotool x11-utils openbox x11-apps imagemagick fonts-dejavu-core
   ghostscript poppler-utils libqpdf-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho
   cups cups-client cups-bsd cups-filters
   dpkg-dev file lintian
   nsis

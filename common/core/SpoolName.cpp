@@ -61,6 +61,75 @@ std::string JobFileName(std::string_view prefix, std::string_view title) {
   return name;
 }
 
+namespace {
+
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// What follows the last "/" or "\\" of a title that is a path: absolute, a drive's, a share's or
+// a file URL. A title such as "Angebot 1/2" is no path and stays whole.
+std::string_view LastPathPart(std::string_view title) {
+  const bool drive = title.size() >= 3 && IsAsciiLetter(title[0]) && title[1] == ':' &&
+                     (title[2] == '\\' || title[2] == '/');
+  const bool path = drive || title.starts_with('/') || title.starts_with("\\\\") ||
+                    title.starts_with("~/") || title.starts_with("file:");
+  if (!path) return title;
+  return title.substr(title.find_last_of("/\\") + 1);
+}
+
+// A file name's extension: 1 to 4 letters or digits, at least one a letter, after a last "."
+// that has a name before it ("Brief.docx", not "Preisliste 2.0" or ".profile").
+std::string_view WithoutExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return name;
+  const std::string_view ext = name.substr(dot + 1);
+  if (ext.empty() || ext.size() > 4) return name;
+  bool letter = false;
+  for (char c : ext) {
+    if (!IsAsciiAlnum(c)) return name;
+    letter = letter || IsAsciiLetter(c);
+  }
+  return letter ? name.substr(0, dot) : name;
+}
+
+bool SaysNothing(std::string_view title) {
+  if (title.empty() || title == "(stdin)" || title == "stdin" || title == "-") return true;
+  return title.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The title's own words, or empty where it says nothing of the document.
+std::string_view Meaningful(std::string_view title) {
+  title = Trimmed(WithoutExtension(Trimmed(LastPathPart(Trimmed(title)))));
+  return SaysNothing(title) ? std::string_view{} : title;
+}
+
+}  // namespace
+
+std::string DocumentTitle(std::string_view clientTitle, std::string_view ownTitle) {
+  for (std::string_view title : {clientTitle, ownTitle}) {
+    const std::string_view kept = Meaningful(title);
+    if (!kept.empty()) return std::string(kept);
+  }
+  return std::string(kDefaultTitle);
+}
+
+std::string TitleForName(std::string_view title) {
+  std::string name(title);
+  if (name.find('.') != std::string::npos) name += ".pdf";
+  return name;
+}
+
 std::string HiddenJobName(std::uint64_t jobId, std::uint64_t writer) {
   return ".tarvelo-" + std::to_string(jobId) + "-" + std::to_string(writer) + ".part";
 }

@@ -34,6 +34,21 @@ std::string SafeTitle(std::string_view title);
 // prefix + SafeTitle(title) + ".ps"
 std::string JobFileName(std::string_view prefix, std::string_view title);
 
+// The title of a job whose client named it with nothing and whose document has no title either.
+inline constexpr std::string_view kDefaultTitle = "Dokument";
+
+// The title a job goes by (the PDF's Title; its job name is made from it), in UTF-8: what the
+// client called the job, else the document's own title (a PostScript %%Title, a PDF's /Title),
+// else kDefaultTitle. A path (absolute, a drive's, a share's, a file URL) is cut to its last part
+// and a file name loses its extension; what is then empty, blank, a bare number, "(stdin)",
+// "stdin" or "-" says nothing of the document.
+std::string DocumentTitle(std::string_view clientTitle, std::string_view ownTitle);
+
+// The title as the job name holds it: the converter cuts the last extension off the name's
+// title for the PDF's name, so a title with a "." of its own gets ".pdf" for that cut and keeps
+// all of itself ("Preisliste 2.0" becomes "Preisliste 2.0.pdf").
+std::string TitleForName(std::string_view title);
+
 // The name a job is written under before it gets its job name: hidden, and neither a job nor a
 // claimed job, so that no converter takes it half written. writer tells apart the writers of one
 // job (the writing process, or a count of the writer's own).

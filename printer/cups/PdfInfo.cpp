@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SpoolTree.h"
+#include "core/SpoolName.h"
 
 namespace tarvelo::printer {
 
@@ -45,13 +46,14 @@ void CopyBack(int from, int to) {
 
 }  // namespace
 
-bool SetPdfInfo(int job, const std::string& title, const std::string& author, std::string* why) {
+bool SetPdfInfo(int job, std::string* title, const std::string& author, std::string* why) {
   // The new PDF goes to an unnamed file first: the job's own file stays whole until qpdf is done.
   File out(std::tmpfile());
   if (!out) {
     *why = std::string("no temporary file: ") + std::strerror(errno);
     return false;
   }
+  std::string chosen;
   try {
     int in = dup(job);
     if (in < 0 || lseek(in, 0, SEEK_SET) < 0) {
@@ -68,8 +70,10 @@ bool SetPdfInfo(int job, const std::string& title, const std::string& author, st
       info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
       trailer.replaceKey("/Info", info);
     }
+    QPDFObjectHandle own = info.getKey("/Title");
+    chosen = spool::DocumentTitle(*title, own.isString() ? own.getUTF8Value() : std::string());
     // Plain text where PDFDocEncoding holds it, else UTF-16BE.
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(chosen));
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author));
     QPDFWriter writer(pdf);
     writer.setOutputFile("job", out.get(), false);
@@ -86,6 +90,7 @@ bool SetPdfInfo(int job, const std::string& title, const std::string& author, st
     return false;
   }
   CopyBack(fileno(out.get()), job);
+  *title = chosen;
   return true;
 }
 

@@ -178,7 +178,8 @@ struct JobNaming {
   std::string title;
   std::string author;
   std::string Name(unsigned attempt) const {
-    return tarvelo::spool::JobFileName(tarvelo::spool::JobPrefix(now, jobId, attempt), title);
+    return tarvelo::spool::JobFileName(tarvelo::spool::JobPrefix(now, jobId, attempt),
+                                       tarvelo::spool::TitleForName(title));
   }
   // The fallback's name while the job is written, one per writing process.
   std::string Hidden(pid_t writer) const {
@@ -199,26 +200,36 @@ void PublishUnderFreeName(const JobNaming& naming, Publish publish) {
   if (!named) Refuse("no free name for the job");
 }
 
+// How much of a PostScript job's start is searched for its header's %%Title.
+constexpr std::size_t kHeaderBytes = 64 * 1024;
+
 // The title and the user's name go into the complete job, where the converter's PDF takes them
-// from: after a PostScript job's pages, into a PDF job's document information. A PDF that qpdf
-// cannot handle is written as it came (a warning through report).
-void AddDocumentInfo(int file, const JobNaming& naming, int report) {
-  char head[tarvelo::printer::kKindBytes];
+// from: after a PostScript job's pages, into a PDF job's document information. The title is the
+// client's where it names the document, else the document's own (spool::DocumentTitle); naming
+// takes it for the job's name. A PDF that qpdf cannot handle is written as it came (a warning
+// through report).
+void AddDocumentInfo(int file, JobNaming& naming, int report) {
+  std::string head(kHeaderBytes, '\0');
   ssize_t got;
-  do got = pread(file, head, sizeof head, 0);
+  do got = pread(file, head.data(), head.size(), 0);
   while (got < 0 && errno == EINTR);
   if (got < 0) FailErrno("read the job");
+  head.resize(static_cast<std::size_t>(got));
   // As Unicode: a title that is no valid UTF-8 keeps its readable part.
-  std::u16string title = tarvelo::FromUtf8(naming.title), author = tarvelo::FromUtf8(naming.author);
-  switch (tarvelo::printer::KindOfJob({head, static_cast<std::size_t>(got)})) {
+  const std::string client = tarvelo::ToUtf8(tarvelo::FromUtf8(naming.title));
+  std::u16string author = tarvelo::FromUtf8(naming.author);
+  naming.title = tarvelo::spool::DocumentTitle(client, "");
+  switch (tarvelo::printer::KindOfJob(head)) {
     case JobKind::PostScript:
+      naming.title = tarvelo::spool::DocumentTitle(client, tarvelo::printer::PostScriptTitle(head));
       if (lseek(file, 0, SEEK_END) < 0) FailErrno("write the job");
-      WriteAll(file, DocInfoPdfmark(title, author), "write the job");
+      WriteAll(file, DocInfoPdfmark(tarvelo::FromUtf8(naming.title), author), "write the job");
       break;
     case JobKind::Pdf: {
-      std::string why;
-      if (!tarvelo::printer::SetPdfInfo(file, tarvelo::ToUtf8(title), tarvelo::ToUtf8(author),
-                                        &why)) {
+      std::string why, title = client;
+      if (tarvelo::printer::SetPdfInfo(file, &title, tarvelo::ToUtf8(author), &why)) {
+        naming.title = title;
+      } else {
         std::string line = "WARNING: tarvelo: the PDF's title and author could not be set (" + why +
                            "); the job is written as it came\n";
         (void)!write(report, line.data(), line.size());
@@ -277,7 +288,7 @@ std::string ErrorsAsWarnings(std::string report) {
 }
 
 // Runs as the user: the job from data into the folder, synced, under its ".ps" name.
-void WriteJob(int folder, int data, const JobNaming& naming, const std::string& path, int report) {
+void WriteJob(int folder, int data, JobNaming& naming, const std::string& path, int report) {
   // File systems without unnamed files or without a rename that never replaces (NFS, some FUSE
   // file systems), and the test of that way.
   const bool plain = TestSetting("TARVELO_BACKEND_PLAIN_FS") != nullptr;
@@ -352,7 +363,7 @@ void KeepOnly(std::vector<int> keep) {
 // The child: drops to the user (root's own jobs stay root's) and writes what the pipe brings; its
 // fault goes to the root side through report.
 [[noreturn]] void RunUserSide(const User& user, int folder, int pipeIn, int report,
-                              const JobNaming& naming, const std::string& path) {
+                              JobNaming naming, const std::string& path) {
   KeepOnly({folder, pipeIn, report});
   int code = 0;
   try {

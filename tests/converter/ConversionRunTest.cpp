@@ -1,11 +1,15 @@
 // The file name offered in the save dialog and the Ghostscript command line.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "ConversionRun.h"
+#include "TestSupport.h"
 #include "core/Paths.h"
 #include "core/SpoolName.h"
 #include "core/Text.h"
@@ -60,6 +64,28 @@ TEST(ProposedFileName, CountsCodeUnitsAndOnlyTheNamePart) {
             u"Brief.pdf");
 }
 
+// What the printing components name a job leads the converter to the document's title.
+TEST(ProposedFileName, JobNamedFromADocumentTitleProposesThatTitle) {
+  const struct {
+    const char* client;
+    const char* own;
+    const char16_t* proposed;
+  } cases[] = {
+      {"brief.pdf", "", u"brief.pdf"},
+      {"C:\\brief.rtf", "", u"brief.pdf"},
+      {"Preisliste 2.0", "", u"Preisliste 2.0.pdf"},
+      {"Microsoft Word - Brief.docx", "", u"Brief.pdf"},
+      {"(stdin)", "Quartalsbericht", u"Quartalsbericht.pdf"},
+      {"0", "", u"Dokument.pdf"},
+  };
+  for (const auto& c : cases) {
+    const std::string job = spool::JobFileName(
+        "202405011200001", spool::TitleForName(spool::DocumentTitle(c.client, c.own)));
+    EXPECT_EQ(ToUtf8(ProposedFileName(spool::ClaimedName(FromUtf8(job)))), ToUtf8(c.proposed))
+        << c.client;
+  }
+}
+
 using Element = std::tuple<std::u16string, std::u16string, bool>;  // prefix, value, quoted
 
 std::vector<Element> Elements(const TCommandLine& cmd) {
@@ -85,6 +111,7 @@ TEST(GhostscriptCommandLine, ElementsInOrderWithSaferAndDoubledPercent) {
       {u"", u"-dEmbedAllFonts=true", false},
       {u"", u"-sDEVICE=pdfwrite", false},
       {u"", u"-dDoNumCopies", false},
+      {u"", u"-dAutoRotatePages=/PageByPage", false},
       {u"-sOutputFile=", Sep(u"|home|jö|Eigene Dateien|100%% & 50%%%% \"fertig\".pdf"), true},
       {u"", u"-c", false},
       {u"", u"save", false},
@@ -93,6 +120,40 @@ TEST(GhostscriptCommandLine, ElementsInOrderWithSaferAndDoubledPercent) {
       {u"", claimed, true},  // read as a file, not as a format: "%" stays single
   };
   EXPECT_EQ(Elements(GhostscriptCommandLine(install, chosen, claimed)), expected);
+}
+
+// After a failed run nothing of Ghostscript's stays at the chosen path; a file the user had there
+// stays only when the run never touched it.
+TEST(OutputBefore, FailedRunRemovesOnlyWhatItWrote) {
+  namespace fs = std::filesystem;
+  enum class Before { None, File };
+  enum class Run { WroteNothing, Wrote, Rewrote };
+  const struct {
+    const char* name;
+    Before before;
+    Run run;
+    bool left;
+  } cases[] = {
+      {"a PDF begun where there was none", Before::None, Run::Wrote, false},
+      {"no start, nothing there", Before::None, Run::WroteNothing, false},
+      {"no start, the old file untouched", Before::File, Run::WroteNothing, true},
+      {"the old file overwritten in part", Before::File, Run::Rewrote, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir temp;
+    const fs::path pdf = temp.path() / test::ToPath(u"Brief 100% ä.pdf");
+    if (c.before == Before::File) test::WriteFile(pdf, "the user's old PDF");
+    const TOutputBefore before(test::ToU16(pdf));
+    if (c.run == Run::Wrote) test::WriteFile(pdf, "%PDF-1.7 half");
+    if (c.run == Run::Rewrote) {
+      // As long as before, and a moment later: the time alone tells it apart.
+      test::WriteFile(pdf, "%PDF-1.7 half old");
+      fs::last_write_time(pdf, fs::last_write_time(pdf) + std::chrono::seconds(2));
+    }
+    before.RemoveWhatTheRunLeft();
+    EXPECT_EQ(fs::exists(pdf), c.left);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST(GhostscriptCommandLine, WindowsTextQuotesEachPathAsOneArgument) {
   EXPECT_EQ(JoinCommandLine(cmd),
             u"\"C:\\Program Files\\Tarvelo Drucker\\gs\\gs8.70\\bin\\gswin32c.exe\" -q -dNOPAUSE "
             u"-dBATCH -dSAFER -sPAPERSIZE=a4 -dPDFFitPage -dPDFSETTINGS=/prepress "
-            u"-dEmbedAllFonts=true -sDEVICE=pdfwrite -dDoNumCopies "
+            u"-dEmbedAllFonts=true -sDEVICE=pdfwrite -dDoNumCopies -dAutoRotatePages=/PageByPage "
             u"-sOutputFile=\"D:\\Jörg\\Rechnung 100%% & Co.pdf\" -c save pop -f "
             u"\"C:\\ProgramData\\tarvelo\\standard\\Jörg\\20240501120000_Rechnung.tmp\"");
 }

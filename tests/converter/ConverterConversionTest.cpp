@@ -225,11 +225,14 @@ struct FailureCase {
 };
 
 // Whatever keeps the PDF from being made, the user hears of it; the job is gone all the same, the
-// folder is remembered, and the program ends.
+// folder is remembered, no half PDF is left, and the program ends.
 TEST(ConverterConversion, FailedConversionIsReportedThenTheJobIsDeletedAndTheProgramEnds) {
   const FailureCase cases[] = {
       {"Ghostscript missing", Ghostscript::None, TextJob("Hallo")},
       {"Ghostscript fails on a broken job", Ghostscript::Real, "%!PS\n(unterminated\n"},
+      {"Ghostscript fails part way", Ghostscript::Real,
+       "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
+       "1 1 40 { 72 720 moveto (Seite) show showpage } for\nnosuchcommand\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +259,7 @@ TEST(ConverterConversion, FailedConversionIsReportedThenTheJobIsDeletedAndThePro
     ASSERT_TRUE(ConfirmBox(run.conv, "tarvelo", kProgramWait));
     EXPECT_EQ(run.conv.WaitExit(kProgramWait), 0);
     EXPECT_EQ(FileNames(run.inst.spoolDir()), std::set<std::string>{});
+    EXPECT_EQ(FileNames(folder), std::set<std::string>{}) << "no part of a PDF stays";
     EXPECT_FALSE(FindShownWindow(OwnerOf(run.conv), kSucceededCaption));
     EXPECT_EQ(Boxes(run.inst).size(), 1u);
   }

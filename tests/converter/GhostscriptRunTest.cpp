@@ -91,8 +91,8 @@ TEST_F(GhostscriptRunTest, BrokenJobOrMissingGhostscriptIsNoSuccess) {
   EXPECT_EQ(RunAndWait(cmd, SW_HIDE_MODE), -1);
 }
 
-// Sixteen arguments, each path whole, whatever it holds; the installation folder has blanks too.
-TEST_F(GhostscriptRunTest, GhostscriptReceivesSixteenArgumentsUnsplit) {
+// Seventeen arguments, each path whole, whatever it holds; the installation folder has blanks too.
+TEST_F(GhostscriptRunTest, GhostscriptReceivesEveryArgumentUnsplit) {
   Installation inst("Tarvelo Drucker 2.0 äö");
   inst.UseGhostscript(Ghostscript::Recording);
   TempDir temp;
@@ -112,6 +112,7 @@ TEST_F(GhostscriptRunTest, GhostscriptReceivesSixteenArgumentsUnsplit) {
       "-dEmbedAllFonts=true",
       "-sDEVICE=pdfwrite",
       "-dDoNumCopies",
+      "-dAutoRotatePages=/PageByPage",
       "-sOutputFile=" + ToUtf8(chosenDoubled),
       "-c",
       "save",

@@ -45,6 +45,39 @@ TEST(SpoolName, TitleMadeSafe) {
   }
 }
 
+// What a client calls a job is kept where it names the document; otherwise the document's own
+// title, else the default, takes its place.
+TEST(SpoolName, DocumentTitleFromTheClientElseTheDocument) {
+  const struct {
+    const char* client;
+    const char* own;
+    const char* expected;
+  } cases[] = {
+      {"Rechnung M\xC3\xA4rz", "Anderes", "Rechnung M\xC3\xA4rz"},
+      {"brief.pdf", "", "brief"},
+      {"Brief an root.docx", "", "Brief an root"},
+      {"C:\\brief.rtf", "", "brief"},
+      {"\\\\server\\ablage\\Plan.xlsx", "", "Plan"},
+      {"/home/jo/Berichte/Q3 2024.txt", "", "Q3 2024"},
+      {"file:///home/jo/Foto.JPG", "", "Foto"},
+      {"Angebot 1/2", "", "Angebot 1/2"},
+      {"Preisliste 2.0", "", "Preisliste 2.0"},
+      {"Kap. 3 Einleitung", "", "Kap. 3 Einleitung"},
+      {"(stdin)", "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82",
+       "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82"},
+      {"0", "Quartalsbericht", "Quartalsbericht"},
+      {"", "  Protokoll  ", "Protokoll"},
+      {"   ", "stdin", "Dokument"},
+      {"-", "/tmp/42.ps", "Dokument"},
+      {"(stdin)", "", "Dokument"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DocumentTitle(c.client, c.own), c.expected) << c.client << " | " << c.own;
+  }
+  EXPECT_EQ(TitleForName("Brief"), "Brief");
+  EXPECT_EQ(TitleForName("Preisliste 2.0"), "Preisliste 2.0.pdf");
+}
+
 TEST(SpoolName, LongTitlesCutAtCharacterBoundarySoTheClaimedNameFits) {
   // 300 bytes of ASCII, and of two-byte characters placed so that the limit falls inside one.
   const std::string ascii(300, 'x');

@@ -9,7 +9,8 @@
 # job is also taken (TARVELO_E2E_PDF=0: claims only) through the converter's save dialog and must
 # come out as a PDF with the document's text; a form with Cyrillic TrueType fonts, a text file, an
 # image and a PostScript job come out with the job's title and the user's name, every font
-# embedded, and the form with its own words.
+# embedded, and the form with its own words; a PDF's links and form, piped text in three scripts,
+# a progressive JPEG photo and landscape pages come out as their documents have them.
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -95,7 +96,8 @@ spool_of() { echo "$common/tarvelo/$ns/$1"; }
 t0=$SECONDS
 stall=2
 backend="$work/cups/serverbin/backend/tarvelo"
-cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" \
+CUPSD_FILTER=build/linux-release/cups-filter/tarvelo-filter \
+  cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" \
   TARVELO_BACKEND_STALL_SECONDS=$stall ||
   fail "private cupsd did not start"
 lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "tarvelo:/$ns" -P "$PWD/packaging/tarvelo.ppd" \
@@ -279,9 +281,10 @@ say "private cupsd and queue ready after $((SECONDS - t0)) s"
 # Root prints.
 start_watcher root
 start=$(date +%s.%N)
+# A file name as the title: the job goes by the name without its extension.
 job=$(print root "Brief an root.docx") || fail "root could not print"
-wait_claimed root "Brief an root.docx" "$start"
-after_claim root "Brief an root.docx"
+wait_claimed root "Brief an root" "$start"
+after_claim root "Brief an root"
 
 # A user folder squatted by a link, then by a folder of someone else: the backend moves it aside,
 # the job lands in a fresh folder of the user's, nothing lands in the squatter's, and the queue
@@ -314,12 +317,13 @@ say "  squatted user folders moved aside, the jobs landed in fresh ones, queue s
 start_watcher "$user"
 start=$(date +%s.%N)
 job=$(print "$user" "Rechnung 2024.pdf") || fail "$user could not print as themselves"
-wait_claimed "$user" "Rechnung 2024.pdf" "$start"
-after_claim "$user" "Rechnung 2024.pdf"
+wait_claimed "$user" "Rechnung 2024" "$start"
+after_claim "$user" "Rechnung 2024"
 # The user stops the process that writes their job (it is theirs): the backend ends it after the
 # bound, keeps the job for a retry, and the next job goes through.
 pages=""
-for i in $(seq 300); do pages+="/Helvetica findfont 20 scalefont setfont 72 720 moveto ($text $i) show showpage "; done
+# Long enough for the writer to be caught at work (its document information step on 2000 pages).
+for i in $(seq 2000); do pages+="/Helvetica findfont 20 scalefont setfont 72 720 moveto ($text $i) show showpage "; done
 printf '%%!PS\n%s\n' "$pages" >"$work/long.ps"
 gs -q -sDEVICE=pdfwrite -o "$work/long.pdf" "$work/long.ps" || fail "cannot make the long PDF"
 chmod 644 "$work/long.pdf"
@@ -384,6 +388,67 @@ for doc in "form_russian.pdf|Форма – Prüfung 日本 (1)|pdf" "brief.txt|
     dialog_cancel "$user" "$title"
   fi
 done
+# Documents whose own shape must survive the queue: a PDF's links and form, text in three
+# scripts piped without a title, a progressive JPEG photo, landscape pages of a PDF and of
+# PostScript. Each is checked with poppler's tools in the spool folder and in the converter's PDF.
+rotation_of() { pdf_field "$1" "Page rot"; }
+links_of() { pdfinfo -url "$1" | grep -o 'https://[^ ]*' | tr '\n' ' '; }
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/antrag.pdf" tests/printer/links-and-form.ps ||
+  fail "cannot make the PDF with links"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/quer.pdf" -c "<< /PageSize [842 595] >> setpagedevice
+  /Helvetica findfont 30 scalefont setfont 100 300 moveto (Quer liegende Seite) show showpage" ||
+  fail "cannot make a landscape PDF"
+printf '%%!PS-Adobe-3.0\n%%%%Title: Quartalsbericht\n%%%%Orientation: Landscape\n%%%%EndComments\n/Helvetica findfont 30 scalefont setfont 90 rotate 100 -300 moveto (Quer gedruckt) show showpage\n' \
+  >"$work/quer.ps"
+printf 'Заявление на отпуск\n社内研修のお知らせ\nSpalte\tA\tB\n\fZweite Seite\n' >"$work/notiz.txt"
+convert -size 1200x800 gradient:skyblue-navy -interlace JPEG -quality 90 "$work/foto.jpg" ||
+  fail "cannot make the sample photo"
+chmod 644 "$work/antrag.pdf" "$work/quer.pdf" "$work/quer.ps" "$work/notiz.txt" "$work/foto.jpg"
+links="https://example.org/antrag https://example.org/hilfe "
+# file|title given to lp ("-": piped, none)|the job's title|what the PDF must keep
+for doc in "antrag.pdf|Antrag|Antrag|links" "notiz.txt|-|Dokument|text" "foto.jpg|Foto|Foto|photo" \
+  "quer.pdf|Quer|Quer|landscape" "quer.ps|-|Quartalsbericht|landscape"; do
+  IFS='|' read -r file given title keep <<<"$doc"
+  start=$(date +%s.%N)
+  if [ "$given" = - ]; then
+    out=$(as "$user" sh -c 'lp -h "$1" -d tarvelo <"$2"' sh "$CUPSD_SOCKET" "$work/$file" 2>&1) ||
+      fail "$user could not pipe $file: $out"
+  else
+    print_file "$user" "$given" "$work/$file" >/dev/null || fail "$user could not print $file"
+  fi
+  kind=pdf
+  [ "$file" = quer.ps ] && kind=ps
+  wait_claimed "$user" "$title" "$start" "$kind"
+  if [ "$keep" = links ]; then
+    [ "$(links_of "$claimed")" = "$links" ] || fail "the spooled PDF has the links '$(links_of "$claimed")'"
+    pdf_field "$claimed" Form | grep -q AcroForm || fail "the spooled PDF lost its form"
+  fi
+  if [ "${TARVELO_E2E_PDF:-1}" != 1 ]; then
+    dialog_cancel "$user" "$title"
+    continue
+  fi
+  dialog_confirm "$user" "$title"
+  got=$(pdf_field "$made" Title)
+  [ "$got" = "$title" ] || fail "$made has the Title '$got', not '$title'"
+  [ "$(pdf_field "$made" "Page size")" = "595 x 842 pts (A4)" ] || fail "$made is not A4"
+  case $keep in
+  links)
+    [ "$(links_of "$made")" = "$links" ] || fail "$made has the links '$(links_of "$made")'" ;;
+  text)
+    diff <(tr -s '[:space:]' '\n' <"$work/$file" | sed '/^$/d') <(words "$made") >"$work/words.diff" ||
+      fail "the text's words differ in $made: $(head -n 6 "$work/words.diff" | tr '\n' ' ')"
+    [ "$(pdf_field "$made" Pages)" = 2 ] || fail "$made has not the form feed's two pages"
+    pdffonts "$made" | grep -q DejaVuSansMono || fail "$made is not set in a monospaced font" ;;
+  photo)
+    [ "$(rotation_of "$made")" = 90 ] || fail "the landscape photo is turned $(rotation_of "$made")"
+    pdfimages -list "$made" | awk 'NR == 3 { print $4 "x" $5 }' | grep -qx 1200x800 ||
+      fail "the photo is not at its full resolution: $(pdfimages -list "$made" | sed -n 3p)" ;;
+  landscape)
+    [ "$(rotation_of "$made")" = 90 ] || fail "the landscape page of $file is turned $(rotation_of "$made")" ;;
+  esac
+  say "  $file as '$title': $keep kept"
+done
+
 # The user's choices still apply to a PDF: of four pages two-up, the second sheet (pages 3 and 4;
 # CUPS counts the range in sheets), twice.
 pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }

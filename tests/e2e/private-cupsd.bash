@@ -1,7 +1,8 @@
 # A private cupsd for the end-to-end tests (sourced, not run): its own configuration, spool,
 # socket and port, our backend in its ServerBin, started and ended by the test. Run as root.
 #   cupsd_start DIR BACKEND COMMON_APPDATA [NAME=VALUE...]   sets CUPSD_PID and CUPSD_SOCKET; the
-#     pairs are further environment for the backend (a test build's backend reads them)
+#     pairs are further environment for the backend (a test build's backend reads them); with
+#     CUPSD_FILTER set, that program is the queue's filter tarvelo-filter beside CUPS's own
 #   cupsd_stop
 
 CUPSD_PID=""
@@ -35,6 +36,13 @@ cupsd_start() {
   for d in filter daemon driver cgi-bin monitor notifier; do
     [ -e "/usr/lib/cups/$d" ] && ln -sfn "/usr/lib/cups/$d" "$dir/serverbin/$d"
   done
+  if [ -n "${CUPSD_FILTER:-}" ]; then
+    # A folder of our own with CUPS's filters in it; a filter must be root's and closed to writes.
+    rm -f "$dir/serverbin/filter"
+    mkdir -m 755 "$dir/serverbin/filter"
+    ln -s /usr/lib/cups/filter/* "$dir/serverbin/filter/"
+    install -o root -g root -m 0755 "$CUPSD_FILTER" "$dir/serverbin/filter/tarvelo-filter"
+  fi
   CUPSD_SOCKET="$dir/cups.sock"
   cat >"$dir/cups-files.conf" <<CONF
 ServerRoot $dir/conf

@@ -223,8 +223,8 @@ TEST(Backend, JobArrivesCompleteInTheUsersOwnFolder) {
   auto files = Entries(dir);
   ASSERT_EQ(files.size(), 1u);
   std::string name = files[0].filename().string();
-  EXPECT_EQ(name.size(), spool::kPrefixLength + std::string("Brief_2024.docx.ps").size());
-  EXPECT_EQ(name.substr(spool::kPrefixLength), "Brief_2024.docx.ps");
+  EXPECT_EQ(name.size(), spool::kPrefixLength + std::string("Brief_2024.ps").size());
+  EXPECT_EQ(name.substr(spool::kPrefixLength), "Brief_2024.ps");
   struct stat fst = Stat(files[0]);
   EXPECT_TRUE(S_ISREG(fst.st_mode));
   EXPECT_EQ(fst.st_mode & 07777, 0600u);
@@ -573,6 +573,43 @@ TEST(Backend, TitleAndFullNameReachTheConvertedPdf) {
   std::string gecos = root->pw_gecos;
   gecos = gecos.substr(0, gecos.find(','));
   EXPECT_EQ(properties->author, gecos.empty() ? "root" : gecos);
+}
+
+// A client's title that says nothing of the document (a pipe's, a number, a path) gives way to
+// the document's own; the job's name and the PDF's Title agree.
+TEST(Backend, DocumentsOwnTitleStandsInForATitleThatSaysNothing) {
+  REQUIRE_ROOT();
+  TempDir temp;
+  const fs::path titled = temp.path() / "titled.pdf";
+  std::string cmd = "gs -q -dSAFER -sDEVICE=pdfwrite -o '" + titled.string() +
+                    "' -c '[ /Title (Quartalsbericht) /DOCINFO pdfmark showpage'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string pdf = ReadFile(titled);
+  const std::string untitled = "%!PS-Adobe-3.0\n%%EndComments\nshowpage\n";
+  const struct {
+    const char* client;
+    const std::string& data;
+    const char* title;
+    const char* name;  // after the prefix
+  } cases[] = {
+      {"(stdin)", kPostScriptJob, "Alter Titel", "Alter Titel.ps"},
+      {"0", pdf, "Quartalsbericht", "Quartalsbericht.ps"},
+      {"C:\\Briefe\\Antrag v2.1.rtf", kPostScriptJob, "Antrag v2.1", "Antrag v2.1.pdf.ps"},
+      {"(stdin)", untitled, "Dokument", "Dokument.ps"},
+  };
+  Spool spool;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.client);
+    Result r = spool.Print(user->name, c.client, c.data);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto files = Entries(spool.userDir(user->name));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().substr(spool::kPrefixLength), c.name);
+    auto properties = ConvertedProperties(files[0]);
+    fs::remove(files[0]);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->title, c.title);
+  }
 }
 
 // A PDF that qpdf cannot read goes to the converter as it came; a readable one is rewritten on

@@ -13,16 +13,20 @@ namespace tarvelo::test {
 
 namespace fs = std::filesystem;
 
-std::optional<DocumentProperties> ConvertedProperties(const fs::path& job) {
+bool ConvertJob(const fs::path& job, const fs::path& pdf) {
   static bool initialised = false;
   if (!initialised) Application().Initialize();
   initialised = true;
   Installation inst;
-  TempDir out;
-  const fs::path pdf = out.path() / "job.pdf";
   const auto cmd = GhostscriptCommandLine(IncludeTrailingPathDelimiter(ToU16(inst.dir())),
                                           ToU16(pdf), ToU16(job));
-  if (RunAndWait(cmd, SW_HIDE_MODE) != 0 || !fs::exists(pdf)) return std::nullopt;
+  return RunAndWait(cmd, SW_HIDE_MODE) == 0 && fs::exists(pdf);
+}
+
+std::optional<DocumentProperties> ConvertedProperties(const fs::path& job) {
+  TempDir out;
+  const fs::path pdf = out.path() / "job.pdf";
+  if (!ConvertJob(job, pdf)) return std::nullopt;
   auto title = PdfInfoField(pdf, "Title");
   auto author = PdfInfoField(pdf, "Author");
   if (!title || !author) return std::nullopt;
@@ -35,7 +39,7 @@ const std::vector<std::string>& TitlesToKeep() {
     // 300 characters of one, two and three bytes each.
     for (int i = 0; i < 100; ++i) long300 += i % 2 ? "a\xC3\xA4\xE6\x97\xA5" : "Z\xC3\x9F\xD0\x96";
     return std::vector<std::string>{
-        "Rechnung 2024-05.docx",
+        "Rechnung Nr. 2024-05",
         "Pr\xC3\xBC"
         "fung \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F"
         "e & Ma\xC3\x9F"

@@ -13,8 +13,11 @@ struct DocumentProperties {
   std::string author;
 };
 
-// The job converted by the converter's own Ghostscript command line (the installation's
-// Ghostscript), then read by pdfinfo; nothing when no PDF came out.
+// The job converted to pdf by the converter's own Ghostscript command line (the installation's
+// Ghostscript); false when no PDF came out.
+bool ConvertJob(const std::filesystem::path& job, const std::filesystem::path& pdf);
+
+// The job converted so, then read by pdfinfo; nothing when no PDF came out.
 std::optional<DocumentProperties> ConvertedProperties(const std::filesystem::path& job);
 
 // ASCII, umlauts, Cyrillic, Japanese, unbalanced parentheses and backslashes, 300 characters.

@@ -454,6 +454,26 @@ TEST_F(PortMonitor, EmptyJobIsRefused) {
   EXPECT_TRUE(events[0].starts_with("error: ")) << events[0];
 }
 
+// What the spooler names a job gives way to the document's name where it is a path or nothing.
+TEST_F(PortMonitor, JobIsNamedForItsDocument) {
+  const struct {
+    std::wstring title;
+    const char* name;  // after the prefix
+  } cases[] = {
+      {L"C:\\Briefe\\brief.rtf", "brief.ps"},
+      {L"Preisliste 2.0", "Preisliste 2.0.pdf.ps"},
+      {L"", "Dokument.ps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Print(c.title, "%!PS\n"));
+    const std::vector<std::string> jobs = PsFiles(SpoolDir());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].substr(15), c.name);
+    fs::remove(SpoolDir() / FromUtf8(jobs[0]));
+  }
+}
+
 TEST_F(PortMonitor, LongTitleIsCutSoThatTheClaimedPathFitsThePathLimit) {
   struct Case {
     const char* what;

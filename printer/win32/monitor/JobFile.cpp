@@ -32,7 +32,8 @@ constexpr std::size_t kMaxPathChars = 259;
 // also under its claimed ".tmp" name, stays within kMaxPathChars.
 std::string FittedTitle(const std::u16string& folder, const std::u16string& title) {
   std::u16string safe = FromUtf8(spool::SafeTitle(ToUtf8(title)));
-  const std::size_t fixed = folder.size() + 1 + spool::kPrefixLength + spool::kClaimedExtension.size();
+  const std::size_t fixed =
+      folder.size() + 1 + spool::kPrefixLength + spool::kClaimedExtension.size();
   const std::size_t room = fixed < kMaxPathChars ? kMaxPathChars - fixed : 0;
   if (safe.size() > room) {
     std::size_t cut = room;
@@ -120,7 +121,7 @@ bool JobFile::Commit(const std::u16string& title, DWORD jobId) {
   }
   const std::u16string temporary = path_;
   const std::uint64_t now = UtcSeconds();
-  const std::string safeTitle = FittedTitle(folder_, title);
+  const std::string safeTitle = FittedTitle(folder_, FromUtf8(spool::TitleForName(ToUtf8(title))));
   DWORD error = ERROR_FILE_EXISTS;
   const bool named = spool::TryFreeNames([&](unsigned attempt) {
     const std::u16string name =

@@ -24,6 +24,7 @@
 #include "MonitorRegistry.h"
 #include "SpoolFolder.h"
 #include "core/SpoolName.h"
+#include "core/Text.h"
 #include "core/Win32Support_p.h"
 #include "system/ErrorText.h"
 #include "system/Settings.h"
@@ -225,6 +226,8 @@ JobOutcome StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LP
     entry = ReadJobEntry(printerName, jobId);
     port.title = entry ? U16(entry->title) : u"";
   }
+  // A path or a file name gives its name only; no title at all, a plain default.
+  port.title = FromUtf8(spool::DocumentTitle(ToUtf8(port.title), ""));
 
   std::optional<JobUser> user = ThreadUser();
   if (!user) {
