@@ -201,8 +201,9 @@ void PublishUnderFreeName(const JobNaming& naming, Publish publish) {
 
 // The title and the user's name go into the complete job, where the converter's PDF takes them
 // from: after a PostScript job's pages, into a PDF job's document information. A PDF that qpdf
-// cannot handle is written as it came (a warning through report).
-void AddDocumentInfo(int file, const JobNaming& naming, int report) {
+// cannot handle within its bounds is written as it came (a warning through report), never tried
+// again.
+void AddDocumentInfo(int file, int folder, const JobNaming& naming, int report) {
   char head[tarvelo::printer::kKindBytes];
   ssize_t got;
   do got = pread(file, head, sizeof head, 0);
@@ -217,7 +218,12 @@ void AddDocumentInfo(int file, const JobNaming& naming, int report) {
       break;
     case JobKind::Pdf: {
       std::string why;
-      if (!tarvelo::printer::SetPdfInfo(file, tarvelo::ToUtf8(title), tarvelo::ToUtf8(author),
+      tarvelo::printer::PdfInfoBounds bounds;
+      if (const char* seconds = TestSetting("TARVELO_BACKEND_INFO_SECONDS")) {
+        bounds.seconds = std::atoi(seconds);
+      }
+      if (!tarvelo::printer::SetPdfInfo(file, folder, naming.Hidden(getpid()) + ".info",
+                                        tarvelo::ToUtf8(title), tarvelo::ToUtf8(author), bounds,
                                         &why)) {
         std::string line = "WARNING: tarvelo: the PDF's title and author could not be set (" + why +
                            "); the job is written as it came\n";
@@ -284,7 +290,7 @@ void WriteJob(int folder, int data, const JobNaming& naming, const std::string& 
   Fd file(plain ? -1 : openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
     CopyAll(data, file.get());
-    AddDocumentInfo(file.get(), naming, report);
+    AddDocumentInfo(file.get(), folder, naming, report);
     if (fsync(file.get()) != 0) FailErrno("fsync the job");
     std::string self = "/proc/self/fd/" + std::to_string(file.get());
     PublishUnderFreeName(naming, [&](const std::string& name) {
@@ -302,7 +308,7 @@ void WriteJob(int folder, int data, const JobNaming& naming, const std::string& 
   if (part.get() < 0) FailErrno("create " + path + hidden);
   try {
     CopyAll(data, part.get());
-    AddDocumentInfo(part.get(), naming, report);
+    AddDocumentInfo(part.get(), folder, naming, report);
     if (fsync(part.get()) != 0) FailErrno("fsync the job");
     bool renamed = false;
     PublishUnderFreeName(naming, [&](const std::string& name) {
