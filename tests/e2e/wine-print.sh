@@ -51,11 +51,13 @@ for tool in wine wineserver xdotool pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-say "building the installer and the test programs (windows preset)"
-{ cmake --preset windows >/dev/null &&
-  cmake --build --preset windows -j2 --target installer tarvelo_e2e_gdiprint tarvelo_gs_forward \
-    >"$work/build.log" 2>&1; } || { tail -n 20 "$work/build.log"; fail "build"; }
-installer=$(ls -t "$build"/tarvelo-setup-*.exe | head -n 1)
+say "building the installer (windows-release preset) and the test programs (windows preset)"
+{ cmake --preset windows-release >/dev/null &&
+  cmake --build --preset windows-release -j2 --target installer >"$work/build.log" 2>&1 &&
+  cmake --preset windows >/dev/null &&
+  cmake --build --preset windows -j2 --target tarvelo_e2e_gdiprint tarvelo_gs_forward \
+    >>"$work/build.log" 2>&1; } || { tail -n 20 "$work/build.log"; fail "build"; }
+installer=$(ls -t "$src"/build/windows-release/tarvelo-setup-*.exe | head -n 1)
 wine_path() { echo "Z:${1//\//\\}"; }
 
 say "fresh prefix $WINEPREFIX"
@@ -110,6 +112,9 @@ for f in tarvelo.exe tarvelohelper.exe tarvelosetup.exe uninstall.exe res/global
   [ -f "$install_dir/$f" ] || fail "no $f in Program Files\\tarvelo"
 done
 [ -f "$drive_c/windows/system32/tarvelomon.dll" ] || fail "no monitor in the system folder"
+mapfile -t installed < <(find "$install_dir" -type f)
+switches=$(tarvelo_variables_in "$drive_c/windows/system32/tarvelomon.dll" "${installed[@]}")
+[ -z "$switches" ] || fail "the installed files read test switches: $switches"
 reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' || fail "no printer tarvelo"
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' tarvelohelper || fail "no Run entry"
 wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
