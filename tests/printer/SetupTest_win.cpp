@@ -356,6 +356,9 @@ TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlac
   }
 }
 
+// The folder is changed only where it holds an installation's files and nothing else, at every
+// depth: no permissions given, nothing removed. Wine cannot show the owner and DACL themselves;
+// what it shows is the refusal and that the folder's contents stay as they were.
 TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
   TempDir temp;
   const fs::path dir = temp.path() / "C tarvelo";
@@ -364,18 +367,79 @@ TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   ASSERT_TRUE(fs::is_directory(dir));
   fs::create_directories(dir / "res");
+  fs::create_directories(dir / "gs" / "gs8.70" / "bin");
   WriteFile(dir / "res" / "global.ini", "[settings]\r\nnamespace=x\r\n");
   WriteFile(dir / "tarvelo.exe", "program");
+  WriteFile(dir / "gs" / "gs8.70" / "bin" / "gswin32c.exe", "forwarder");
   run = RunSetup(protect);
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_EQ(ReadFile(dir / "tarvelo.exe"), "program");
 
-  // Someone else's folder (a drive, a shared folder) keeps its permissions.
-  WriteFile(dir / "fremd.txt", "not ours");
+  // Someone else's folder (a drive, a shared folder), or one prepared with a file for the
+  // installer's programs to load, keeps its permissions and everything in it.
+  for (const fs::path& planted : {fs::path("fremd.txt"), fs::path("res") / "x",
+                                  fs::path("gs") / "gs8.70" / "bin" / "version.dll"}) {
+    SCOPED_TRACE(planted.string());
+    WriteFile(dir / planted, "not ours");
+    run = RunSetup(protect);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("fremde Dateien"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir / planted), "not ours");
+    fs::remove(dir / planted);
+  }
+  // A folder where a file belongs, and one of ours that someone holds open to change it later.
+  fs::create_directory(dir / "tarvelohelper.exe");
   run = RunSetup(protect);
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_NE(run.err.find("fremde Dateien"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(dir / "fremd.txt"), "not ours");
+  fs::remove(dir / "tarvelohelper.exe");
+  HANDLE held = CreateFileW((dir / "tarvelo.exe").c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = RunSetup(protect);
+  CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("offen gehalten"), std::string::npos) << run.err;
+  EXPECT_EQ(RunSetup(protect).exitCode, 0u);
+}
+
+// The installer runs nothing from the installation folder that is not what it built: each file
+// is checked against its SHA-256 while nobody can write it, and the watcher is started only so.
+TEST(SetupFolders, InstalledFilesAreCheckedAgainstTheBuildBeforeAnythingRuns) {
+  Installation inst;
+  const fs::path file = inst.dir() / "res" / "probe.bin";
+  WriteFile(file, "as built");
+  const std::wstring check =
+      L"check-files --install-dir " + Quoted(inst.dir()) +
+      L" --sha256 res\\probe.bin=3042e26db56d69cdfbbdaa8b841b5474dc7ff9fa048f8946fa63b31ec21ec8e3";
+  SetupRun run = RunSetup(check);
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+
+  WriteFile(file, "planted");
+  run = RunSetup(check);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("nicht die Datei dieser Installation"), std::string::npos) << run.err;
+
+  // As built, but held open by someone who could change it after the check.
+  WriteFile(file, "as built");
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = RunSetup(check);
+  CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("offen"), std::string::npos) << run.err;
+
+  fs::remove(file);
+  EXPECT_EQ(RunSetup(check).exitCode, 1u);
+
+  // A watcher that is not the one built is not started (the check comes before the start).
+  run = RunSetup(L"start-watcher --install-dir " + Quoted(inst.dir()) +
+                 L" --sha256 tarvelohelper.exe=00");
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("nicht die Datei dieser Installation"), std::string::npos) << run.err;
 }
 
 TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {
