@@ -10,7 +10,9 @@
 #include <string>
 
 #include "MonitorNames.h"
+#include "RelativeFile.h"
 #include "Steps.h"
+#include "SystemLevel.h"
 #include "core/SpoolName.h"
 #include "system/Settings.h"
 
@@ -67,12 +69,6 @@ void EnablePrivileges() {
   CloseHandle(token);
 }
 
-HANDLE OpenEntry(const std::wstring& path, DWORD access) {
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
-
 bool IsRealFolder(HANDLE entry) {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileInformationByHandle(entry, &info) &&
@@ -103,41 +99,69 @@ void SetSystemSecurity(HANDLE entry, const wchar_t* sddl, const std::wstring& pa
   }
 }
 
-// Renames the entry itself (a link, not its target) beside it.
-void MoveAside(const std::wstring& path) {
+// Renames the open entry itself (a link, not its target) beside it, in folder.
+bool MoveAside(HANDLE entry, HANDLE folder, const std::wstring& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring target =
-        path + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
-    if (MoveFileExW(path.c_str(), target.c_str(), 0)) return;
+        name + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
+    if (RenameBelow(entry, folder, target)) return true;
     const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      Fail(L"\"" + path + L"\" ist kein Ordner und lässt sich nicht beiseite legen.", error);
-    }
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
   }
-  Fail(L"\"" + path + L"\" lässt sich nicht beiseite legen.", ERROR_ALREADY_EXISTS);
+  return false;
 }
 
-// One level: made, or taken over as it is when it is a real folder (whoever made it, whatever
-// its DACL, also while someone holds it open), or moved aside and made afresh.
-void MakeLevel(const std::wstring& path) {
+// One level below folder, as a handle that nobody else can write or delete through while it is
+// held: made with the system's permissions, or kept where it is the system's already, or else
+// (a file, a link, a folder someone else owns or may change, one held open by someone) moved
+// aside and made afresh, never taken over.
+Handle MakeLevel(HANDLE folder, const std::wstring& name, const std::wstring& path) {
+  constexpr ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                  READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE;
+  LocalMemory security;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kLevelSddl, SDDL_REVISION_1,
+                                                            &security.p, nullptr)) {
+    Fail(L"Interner Fehler bei den Zugriffsrechten.", GetLastError());
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      Fail(L"Der Ordner \"" + path + L"\" kann nicht angelegt werden.", GetLastError());
-    }
-    Handle entry{OpenEntry(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
-    if (entry.h == INVALID_HANDLE_VALUE) {
+    Handle level{OpenBelow(folder, name, kAccess, FILE_SHARE_READ, FILE_OPEN, 0)};
+    if (level.h == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND) continue;  // gone meanwhile: made again
-      Fail(L"Der Ordner \"" + path + L"\" kann nicht geöffnet werden.", error);
-    }
-    if (!IsRealFolder(entry.h)) {
-      CloseHandle(entry.h);
-      entry.h = INVALID_HANDLE_VALUE;
-      MoveAside(path);
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        Handle made{OpenBelow(folder, name, kAccess, FILE_SHARE_READ, FILE_CREATE,
+                              FILE_DIRECTORY_FILE, security.p, FILE_ATTRIBUTE_DIRECTORY)};
+        if (made.h == INVALID_HANDLE_VALUE) {
+          const DWORD failed = GetLastError();
+          if (failed == ERROR_FILE_EXISTS || failed == ERROR_ALREADY_EXISTS) continue;
+          Fail(L"Der Ordner \"" + path + L"\" kann nicht angelegt werden.", failed);
+        }
+        SetSystemSecurity(made.h, kLevelSddl, path);
+        return made;
+      }
+      if (error != ERROR_SHARING_VIOLATION) {
+        Fail(L"Der Ordner \"" + path + L"\" kann nicht geöffnet werden.", error);
+      }
+      // Someone holds it open to change it: it goes aside where the holder lets it.
+      Handle held{OpenBelow(folder, name, DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0)};
+      if (held.h == INVALID_HANDLE_VALUE || !MoveAside(held.h, folder, name)) {
+        Fail(L"Der Ordner \"" + path +
+                 L"\" wird von einem anderen Programm offen gehalten und "
+                 L"lässt sich nicht beiseite legen.",
+             GetLastError());
+      }
       continue;
     }
-    SetSystemSecurity(entry.h, kLevelSddl, path);
-    return;
+    if (IsRealFolder(level.h) && IsSystemsLevel(level.h)) {
+      SetSystemSecurity(level.h, kLevelSddl, path);
+      return level;
+    }
+    if (!MoveAside(level.h, folder, name)) {
+      Fail(L"\"" + path +
+               L"\" ist nicht der Ordner des Systems und lässt sich nicht beiseite "
+               L"legen.",
+           GetLastError());
+    }
   }
   Fail(L"Der Ordner \"" + path + L"\" wird immer wieder ersetzt.", ERROR_RETRY);
 }
@@ -257,9 +281,17 @@ std::wstring WithoutTrailingSeparator(std::wstring dir) {
 void MakeSpoolLevels(const std::wstring& installDir) {
   const std::wstring ns = Namespace(installDir);
   EnablePrivileges();
-  const std::wstring root = CommonAppData() + L"\\tarvelo";
-  MakeLevel(root);
-  MakeLevel(root + L"\\" + ns);
+  const std::wstring common = CommonAppData();
+  // The machine's own data folder; each level below it is opened through its parent's handle.
+  Handle commonDir{CreateFileW(common.c_str(), FILE_TRAVERSE | FILE_LIST_DIRECTORY,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (commonDir.h == INVALID_HANDLE_VALUE) {
+    Fail(L"Der Ordner \"" + common + L"\" kann nicht geöffnet werden.", GetLastError());
+  }
+  const std::wstring root = common + L"\\tarvelo";
+  const Handle rootLevel = MakeLevel(commonDir.h, L"tarvelo", root);
+  MakeLevel(rootLevel.h, ns, root + L"\\" + ns);
 }
 
 void RemoveSpoolLevels(const std::wstring& installDir) {
