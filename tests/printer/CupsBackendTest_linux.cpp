@@ -800,6 +800,39 @@ TEST(Backend, StoppedUserSideIsEndedAndTheNextJobGoesThrough) {
   }
 }
 
+// The package's prerm ends what still runs from the installation, by the program each process
+// runs (held by a pidfd while it is read), and nothing else.
+TEST(SetupProgram, EndProgramsEndsWhatRunsFromTheInstallationOnly) {
+  TempDir install, other;
+  fs::copy_file("/bin/sleep", install.path() / "tarvelo");
+  fs::copy_file("/bin/sleep", other.path() / "tarvelo");
+  const auto start = [](const fs::path& program) {
+    pid_t pid = 0;
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("300"), nullptr};
+    EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    return pid;
+  };
+  const pid_t inside = start(install.path() / "tarvelo");
+  const pid_t outside = start(other.path() / "tarvelo");
+  // Once each runs its program (not still the test's image).
+  for (pid_t pid : {inside, outside}) {
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename() == "tarvelo";
+        },
+        std::chrono::seconds(5)));
+  }
+  Result r = RunSetup({"end-programs", install.path().string() + "/"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  int status = 0;
+  EXPECT_EQ(waitpid(inside, &status, WNOHANG), inside) << "reaped: it was ended and awaited";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(waitpid(outside, &status, WNOHANG), 0) << "a program of another folder runs on";
+  kill(outside, SIGKILL);
+  waitpid(outside, &status, 0);
+}
+
 // The package reads the namespace as the programs do (section and key in any case, blanks around
 // them and the value, CR LF, a byte-order mark) and refuses one that cannot name a folder.
 TEST(SetupProgram, NamespaceIsReadAsTheProgramsReadIt) {
