@@ -80,8 +80,8 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // Moves the box about to be shown to the middle of the primary screen, whatever its owner is:
 // the converter's window may be parked below the screen.
 HHOOK g_centreHook = nullptr;
-// The box open now that stands alone (no shown form owns it: the watcher's): the program's end
-// ends it too, since nothing that program still does waits for the answer.
+// The box open now that stands alone (no shown form owns it): in a program that shows no form
+// (the watcher) the program's end ends it too.
 HWND g_lonelyBox = nullptr;
 bool g_lonelyBoxShowing = false;
 
@@ -181,9 +181,11 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   // No WM_QUIT: it would also end a message box or the save dialog that is open right now. Only a
-  // box that stands alone (the watcher's, at the shutdown signal) goes with the program.
+  // program that shows no form (the watcher) lets its box go with it: nobody awaits its answer.
   terminated_ = true;
-  if (win::g_lonelyBox != nullptr) PostMessageW(win::g_lonelyBox, WM_CLOSE, 0, 0);
+  if (!showMainForm_ && win::g_lonelyBox != nullptr) {
+    PostMessageW(win::g_lonelyBox, WM_CLOSE, 0, 0);
+  }
   PostMessageW(win::InternalWindow(), win::kMsgWake, 0, 0);
 }
 
