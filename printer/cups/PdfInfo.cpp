@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -120,6 +121,7 @@ bool SetPdfInfo(int job, int folder, const std::string& spareName, const std::st
   }
   Fd reasonIn(reasonFds[0]), reasonOut(reasonFds[1]);
   std::fflush(nullptr);
+  const pid_t writer = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     *why = std::string("no process for qpdf: ") + std::strerror(errno);
@@ -127,6 +129,9 @@ bool SetPdfInfo(int job, int folder, const std::string& spareName, const std::st
   }
   if (pid == 0) {
     reasonIn.reset();
+    // Ends with the writer, which the backend may end for a stall: never left running alone.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != writer) _exit(1);
     const rlim_t limit = AddressSpace() + bounds.bytes;
     const rlimit space{limit, limit};
     setrlimit(RLIMIT_AS, &space);
