@@ -437,8 +437,13 @@ void ClaimFirstSpoolFile(TStringList& list) {
                                                                  : spool::NameTry::Failed;
         },
         spool::kClaimNameAttempts);
+    if (done && !ClaimHold.Hold(claimed)) {
+      // A claim nobody can hold (a link, a special file) would be given back by the next holder
+      // of the turn and claimed again, for ever: it goes aside once, under a name nothing lists.
+      RenameFile(claimed, spool::DiscardedName(claimed));
+      continue;
+    }
     if (done) {
-      ClaimHold.Hold(claimed);
       list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
       list[0].Text = claimed;
       return;

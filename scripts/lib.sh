@@ -143,3 +143,13 @@ await_pdf() {
 
 # pdf_field PDF FIELD: a field of the PDF's document information as pdfinfo shows it (UTF-8).
 pdf_field() { pdfinfo -enc UTF-8 "$1" | sed -n "s/^$2: *//p"; }
+
+# The TARVELO_ variable names in the given files (8-bit and UTF-16 strings), one a line: what a
+# shipped program could read from its environment.
+tarvelo_variables_in() {
+  local f
+  for f in "$@"; do
+    strings -a "$f"
+    strings -a -el "$f"
+  done | grep -o 'TARVELO_[A-Z0-9_]*' | sort -u
+}

@@ -34,9 +34,13 @@ else
   say "not root: scripts/setup.sh skipped (the Debian packages must be there)"
 fi
 build=$PWD/build/windows
+# The installer as it ships (no test hooks); the printing program and the Ghostscript stand-in
+# are test programs.
+cmake --preset windows-release >/dev/null
+cmake --build --preset windows-release -j2 --target installer
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j2 --target installer tarvelo_e2e_gdiprint tarvelo_gs_forward
-installer=$(ls -t "$build"/tarvelo-setup-*.exe | head -n 1)
+cmake --build --preset windows -j2 --target tarvelo_e2e_gdiprint tarvelo_gs_forward
+installer=$(ls -t "$PWD"/build/windows-release/tarvelo-setup-*.exe | head -n 1)
 
 export WINEPREFIX="$build/run-prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

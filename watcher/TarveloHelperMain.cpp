@@ -65,9 +65,20 @@ TMainForm::TMainForm() {
 
 void TMainForm::FormCreate(TObject* /*Sender*/) {
   const std::u16string installDir = GetInstallDir();
+  // A message that waits for its answer still hears the shutdown signal (an installer replacing
+  // our files): the shutdown watch is armed before any box, else last, once all else is armed.
+  ShutdownChangeNotify.SetDirectory(ComposeShutdownDir(installDir));
+  const auto hearShutdown = [this] {
+    try {
+      ShutdownChangeNotify.SetActive(true);
+    } catch (const Exception&) {
+      // No res folder: nothing can send the signal.
+    }
+  };
   const std::u16string ns = ReadNamespace(installDir);
   if (!IsUsableNamespace(ns)) {
     // One that cannot name one folder level would lead the paths out of the spool tree.
+    hearShutdown();
     ShowMessage(ns.empty() ? std::u16string(u"tarvelohelper.exe: Beim Einlesen der Datei "
                                             u"\"res\\global.ini\" ist ein Fehler aufgetreten.")
                            : FormatS(u"tarvelohelper.exe: Der Namespace in %s ist ungültig.",
@@ -83,18 +94,23 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   // job, and we wait for it.
   const bool ready = ForceSpoolDirectory(spoolDir_);
   if (!ready && MayMakeSpoolFolder(spoolDir_)) {
+    hearShutdown();
     ShowMessage(u"korbhelper.exe: Das Spoolvane-PS-Verzeichnis existiert nicht.");
     Application().Terminate();
     return;
   }
 
-  // An arming failure raises and leaves the later watch unarmed.
-  if (ready) {
-    ArmSpoolWatch();
-  } else {
-    AwaitSpoolFolder(true);
+  // An arming failure raises (the error handler's box) with the shutdown watch armed.
+  try {
+    if (ready) {
+      ArmSpoolWatch();
+    } else {
+      AwaitSpoolFolder(true);
+    }
+  } catch (const Exception&) {
+    hearShutdown();
+    throw;
   }
-  ShutdownChangeNotify.SetDirectory(ComposeShutdownDir(installDir));
   ShutdownChangeNotify.SetActive(true);
 }
 

@@ -47,6 +47,7 @@ void ApplicationAccess::DestroyForms() {
   }
 }
 
+#ifdef TARVELO_TEST_HOOKS
 void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text) {
   AppendToEnvLog("TARVELO_BOX_LOG", ToUtf8(caption) + "\t" + kind + "\t" + ToUtf8(text) + "\n");
 }
@@ -54,6 +55,10 @@ void LogBox(const std::u16string& caption, const char* kind, const std::u16strin
 void LogArmedWatch(unsigned long processId, const std::u16string& dir) {
   AppendToEnvLog("TARVELO_WATCH_LOG", std::to_string(processId) + "\t" + ToUtf8(dir) + "\n");
 }
+#else
+void LogBox(const std::u16string&, const char*, const std::u16string&) {}
+void LogArmedWatch(unsigned long, const std::u16string&) {}
+#endif
 
 void ApplicationAccess::ResetForTests() {
   Application().terminated_ = false;

@@ -19,10 +19,11 @@ struct ApplicationAccess {
   static void ResetForTests();
 };
 
-// Test hook: tests of the real programs see which boxes appeared in the file named by
-// TARVELO_BOX_LOG, one line "<caption>\t<kind>\t<text>" (UTF-8) per box.
+// Test hooks, in a build with tests only (TARVELO_TEST_HOOKS; elsewhere they do nothing): tests
+// of the real programs see which boxes appeared in the file named by TARVELO_BOX_LOG, one line
+// "<caption>\t<kind>\t<text>" (UTF-8) per box.
 void LogBox(const std::u16string& caption, const char* kind, const std::u16string& text);
-// Test hook: each watch armed appends "<process id>\t<folder>" (UTF-8) to the file named by
+// Each watch armed appends "<process id>\t<folder>" (UTF-8) to the file named by
 // TARVELO_WATCH_LOG, so that tests wait for a program's watches rather than probing them.
 void LogArmedWatch(unsigned long processId, const std::u16string& dir);
 // Backend: appends line to the file named by the environment variable, when that is set and not

@@ -4,11 +4,14 @@
 ; log-on entry and the uninstaller.
 ; Built by the CMake target "installer" (packaging/windows/installer.cmake), which passes:
 ;   VERSION, OUTFILE, BIN (the build's program folder), GSFORWARD, GLOBAL_INI,
-;   SETUP_EXE and, when built, MONITOR_DLL.
+;   SETUP_EXE, HASHES (the SHA-256 of each installed file: HASH_<NAME>) and, when built,
+;   MONITOR_DLL.
 ; Options: /S silent; /DRIVER=<name> the printer driver handed to the setup program.
 ; Exit codes: 0 done; 2 the printer could not be set up (programs installed); 3 protected print
 ; mode is on (programs installed, the printer cannot work); 4 the installation folder or the
-; spool levels could not be made safe (installation stopped); 740 no administrator.
+; spool levels could not be made safe (installation stopped, nothing written into the folder);
+; 5 a file could not be written or is not the one built (installation stopped, nothing run from
+; the folder); 740 no administrator.
 
 Unicode true
 Target amd64-unicode
@@ -19,6 +22,7 @@ SetCompressor zlib
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include x64.nsh
+!include "${HASHES}"
 
 !define PRODUCT "tarvelo"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -130,6 +134,34 @@ Function RequiredStep
   ${EndIf}
 FunctionEnd
 
+; Stops the installation (exit code 5) when the file just written ($0) could not be written.
+Function FileWritten
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Die Datei „$0“ konnte nicht geschrieben werden (ein anderes Programm hält sie vielleicht offen); die Installation wurde abgebrochen." /SD IDOK
+    SetErrorLevel 5
+    Quit
+  ${EndIf}
+FunctionEnd
+!macro CheckedFile target source
+  ClearErrors
+  File "/oname=${target}" "${source}"
+  StrCpy $0 "$OUTDIR\${target}"
+  Call FileWritten
+!macroend
+
+; Every installed file is the one this installer was built with, and nobody holds one open to
+; change it: checked by the setup program from the installer's own folder (exit code 5).
+Function CheckInstalledFiles
+  nsExec::ExecToStack '"$Setup" check-files --install-dir "$INSTDIR" --sha256 "tarvelo.exe=${HASH_TARVELO}" --sha256 "tarvelohelper.exe=${HASH_HELPER}" --sha256 "tarvelosetup.exe=${HASH_SETUP}" --sha256 "res\global.ini=${HASH_INI}" --sha256 "gs\gs8.70\bin\gswin32c.exe=${HASH_GSFORWARD}"'
+  Pop $1
+  Pop $2
+  ${If} $1 != 0
+    MessageBox MB_OK|MB_ICONSTOP "Die installierten Dateien sind nicht die dieser Installation (Fehler $1); die Installation wurde abgebrochen.$\r$\n$\r$\n$2" /SD IDOK
+    SetErrorLevel 5
+    Quit
+  ${EndIf}
+FunctionEnd
+
 ; $R0 = 1 when Windows protected print mode is on: it removes printers on third-party ports.
 Function ProtectedPrintOn
   StrCpy $R0 0
@@ -209,33 +241,33 @@ Section "tarvelo"
     MessageBox MB_OK|MB_ICONINFORMATION "Auf diesem Rechner ist kein Ghostscript installiert. tarvelo wird trotzdem installiert; PDF-Dateien erzeugt es erst, wenn Ghostscript (GPL Ghostscript) installiert ist." /SD IDOK
   ${EndIf}
 
-  ; The setup program and the namespace to install, in the installer's own private folder: nothing
-  ; the old installation holds is run or trusted before its folder is made safe.
+  ; The setup program and the namespace to install, in the installer's own private folder: it
+  ; runs every step, and nothing the installation folder holds is run or trusted unchecked.
   InitPluginsDir
   SetOutPath "$PLUGINSDIR\res"
-  File "/oname=global.ini" "${GLOBAL_INI}"
+  !insertmacro CheckedFile global.ini "${GLOBAL_INI}"
   SetOutPath "$PLUGINSDIR"
-  File "/oname=tarvelosetup.exe" "${SETUP_EXE}"
+  !insertmacro CheckedFile tarvelosetup.exe "${SETUP_EXE}"
   StrCpy $Setup "$PLUGINSDIR\tarvelosetup.exe"
 
-  Call StopPrograms
-
-  ; The installation folder belongs to the administrators wherever it lies; the spool levels
-  ; below the machine-wide data folder belong to the system (each user's own folder below them is
-  ; made by the printer on that user's first job).
+  ; The installation folder belongs to the administrators wherever it lies, before anything is
+  ; written or deleted in it (a folder holding anything but an installation is refused); then the
+  ; programs are stopped. The spool levels below the machine-wide data folder belong to the system
+  ; (each user's own folder below them is made by the printer on that user's first job).
   StrCpy $0 'protect-folder --install-dir "$INSTDIR"'
   Call RequiredStep
+  Call StopPrograms
   StrCpy $0 "levels"
   Call RequiredStep
 
   SetOutPath "$INSTDIR"
-  File "${BIN}/tarvelo.exe"
-  File "${BIN}/tarvelohelper.exe"
-  File "/oname=tarvelosetup.exe" "${SETUP_EXE}"
+  !insertmacro CheckedFile tarvelo.exe "${BIN}/tarvelo.exe"
+  !insertmacro CheckedFile tarvelohelper.exe "${BIN}/tarvelohelper.exe"
+  !insertmacro CheckedFile tarvelosetup.exe "${SETUP_EXE}"
   SetOutPath "$INSTDIR\res"
-  File "/oname=global.ini" "${GLOBAL_INI}"
+  !insertmacro CheckedFile global.ini "${GLOBAL_INI}"
   SetOutPath "$INSTDIR\gs\gs8.70\bin"
-  File "/oname=gswin32c.exe" "${GSFORWARD}"
+  !insertmacro CheckedFile gswin32c.exe "${GSFORWARD}"
 
 !ifdef MONITOR_DLL
   ; A monitor the spooler has loaded cannot be overwritten, but it can be renamed.
@@ -246,11 +278,14 @@ Section "tarvelo"
     Delete /REBOOTOK "$SYSDIR\tarvelomon-old-$3.dll"
   ${EndIf}
   SetOutPath "$SYSDIR"
-  File "/oname=${MONITOR_FILE}" "${MONITOR_DLL}"
+  !insertmacro CheckedFile ${MONITOR_FILE} "${MONITOR_DLL}"
 !endif
 
   SetOutPath "$INSTDIR"
+  ClearErrors
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  StrCpy $0 "$INSTDIR\uninstall.exe"
+  Call FileWritten
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
@@ -261,15 +296,17 @@ Section "tarvelo"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  ; Files written over an older installation's keep their permissions: made ours again.
+  ; Files written over an older installation's keep their permissions: made ours again. Then
+  ; each is checked to be the one written.
   StrCpy $0 'protect-folder --install-dir "$INSTDIR"'
   Call RequiredStep
+  Call CheckInstalledFiles
 
   ; A console program: run without a console window, its German message shown in the box.
   ${If} $Driver == ""
-    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install'
+    nsExec::ExecToStack '"$Setup" install --install-dir "$INSTDIR"'
   ${Else}
-    nsExec::ExecToStack '"$INSTDIR\tarvelosetup.exe" install --driver "$Driver"'
+    nsExec::ExecToStack '"$Setup" install --install-dir "$INSTDIR" --driver "$Driver"'
   ${EndIf}
   Pop $0
   Pop $1
@@ -285,11 +322,12 @@ Section "tarvelo"
   ${EndIf}
 
   ; The watcher for every user at log-on, and now for the user at this desktop: with that user's
-  ; ordinary rights, never the installer's (else it waits for the next log-on).
+  ; ordinary rights, never the installer's (else it waits for the next log-on), and only the
+  ; watcher this installer wrote.
   WriteRegStr HKLM "${RUN_KEY}" "tarvelohelper" '"$INSTDIR\tarvelohelper.exe"'
-  ${EnableX64FSRedirection}
-  nsExec::Exec '"$INSTDIR\tarvelosetup.exe" start-watcher'
+  nsExec::Exec '"$Setup" start-watcher --install-dir "$INSTDIR" --sha256 "tarvelohelper.exe=${HASH_HELPER}"'
   Pop $0
+  ${EnableX64FSRedirection}
 SectionEnd
 
 ; ---- Uninstaller ----

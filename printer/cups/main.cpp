@@ -206,9 +206,9 @@ constexpr std::size_t kHeaderBytes = 64 * 1024;
 // The title and the user's name go into the complete job, where the converter's PDF takes them
 // from: after a PostScript job's pages, into a PDF job's document information. The title is the
 // client's where it names the document, else the document's own (spool::DocumentTitle); naming
-// takes it for the job's name. A PDF that qpdf cannot handle is written as it came (a warning
-// through report).
-void AddDocumentInfo(int file, JobNaming& naming, int report) {
+// takes it for the job's name. A PDF that qpdf cannot handle within its bounds is written as it
+// came (a warning through report), never tried again.
+void AddDocumentInfo(int file, int folder, JobNaming& naming, int report) {
   std::string head(kHeaderBytes, '\0');
   ssize_t got;
   do got = pread(file, head.data(), head.size(), 0);
@@ -227,7 +227,12 @@ void AddDocumentInfo(int file, JobNaming& naming, int report) {
       break;
     case JobKind::Pdf: {
       std::string why, title = client;
-      if (tarvelo::printer::SetPdfInfo(file, &title, tarvelo::ToUtf8(author), &why)) {
+      tarvelo::printer::PdfInfoBounds bounds;
+      if (const char* seconds = TestSetting("TARVELO_BACKEND_INFO_SECONDS")) {
+        bounds.seconds = std::atoi(seconds);
+      }
+      if (tarvelo::printer::SetPdfInfo(file, folder, naming.Hidden(getpid()) + ".info", &title,
+                                       tarvelo::ToUtf8(author), bounds, &why)) {
         naming.title = title;
       } else {
         std::string line = "WARNING: tarvelo: the PDF's title and author could not be set (" + why +
@@ -295,7 +300,7 @@ void WriteJob(int folder, int data, JobNaming& naming, const std::string& path, 
   Fd file(plain ? -1 : openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (file.get() >= 0) {
     CopyAll(data, file.get());
-    AddDocumentInfo(file.get(), naming, report);
+    AddDocumentInfo(file.get(), folder, naming, report);
     if (fsync(file.get()) != 0) FailErrno("fsync the job");
     std::string self = "/proc/self/fd/" + std::to_string(file.get());
     PublishUnderFreeName(naming, [&](const std::string& name) {
@@ -313,7 +318,7 @@ void WriteJob(int folder, int data, JobNaming& naming, const std::string& path, 
   if (part.get() < 0) FailErrno("create " + path + hidden);
   try {
     CopyAll(data, part.get());
-    AddDocumentInfo(part.get(), naming, report);
+    AddDocumentInfo(part.get(), folder, naming, report);
     if (fsync(part.get()) != 0) FailErrno("fsync the job");
     bool renamed = false;
     PublishUnderFreeName(naming, [&](const std::string& name) {

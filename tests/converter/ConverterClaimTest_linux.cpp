@@ -1,5 +1,8 @@
 // A spool folder that is not the user's own is never used: the converter takes no job from it.
+// A job that cannot be held (a link) goes aside once instead of coming back at every start.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "ConverterRun.h"
 
@@ -38,6 +41,24 @@ TEST(ConverterClaimLinux, SpoolFolderThatIsNotTheUsersOwnIsNotUsed) {
     EXPECT_EQ(FileNames(inst.spoolDir()), std::set<std::string>{"A.ps"});
     EXPECT_TRUE(Boxes(inst).empty());
   }
+}
+
+TEST(ConverterClaimLinux, JobThatCannotBeHeldGoesAsideOnceAndComesNoMore) {
+  Installation inst;
+  MakeSpoolFolder(inst);
+  const fs::path target = inst.dir() / "target.ps";
+  std::ofstream(target) << "%!PS\nshowpage\n";
+  fs::create_symlink(target, inst.spoolDir() / "A.ps");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ChildProcess conv;
+    ASSERT_TRUE(StartConverter(conv, inst));
+    EXPECT_EQ(conv.WaitExit(kProgramWait), 0) << "no dialog for a claim it cannot hold";
+    EXPECT_EQ(FileNames(inst.spoolDir()), std::set<std::string>{"A.tmp.discarded"});
+    EXPECT_TRUE(Boxes(inst).empty());
+  }
+  EXPECT_TRUE(fs::is_symlink(inst.spoolDir() / "A.tmp.discarded"));
+  EXPECT_TRUE(fs::exists(target));
 }
 
 }  // namespace

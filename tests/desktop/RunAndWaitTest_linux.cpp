@@ -25,7 +25,8 @@ TEST(RunAndWaitLinux, ChildKilledBySignalIsAFailure) {
 }
 
 // Ghostscript must not inherit the watcher's lock or watches, block our terminal, or start with
-// signals that the caller happened to ignore or block.
+// signals that the caller happened to ignore or block; its reaper is there before it runs, so a
+// converter killed at any moment leaves nothing running.
 TEST(RunAndWaitLinux, ChildStartsWithNullStreamsOwnSessionAndDefaultSignals) {
   UseApplication();
   TempDir dir;
@@ -54,8 +55,8 @@ TEST(RunAndWaitLinux, ChildStartsWithNullStreamsOwnSessionAndDefaultSignals) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"fd 0 /dev/null", "fd 1 /dev/null", "fd 2 /dev/null",
-                                             "session-leader yes", "sigpipe-ignored no",
-                                             "sigusr1-blocked no"}));
+                                             "reaper-in-place yes", "session-leader yes",
+                                             "sigpipe-ignored no", "sigusr1-blocked no"}));
 }
 
 // A stop ends the child and what it started; what it started and left behind ends with it too;

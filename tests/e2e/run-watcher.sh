@@ -87,9 +87,14 @@ grep -qx "Exec=$install/tarvelohelper" /etc/xdg/autostart/tarvelohelper.desktop 
 for level in /var/spool/tarvelo /var/spool/tarvelo/standard; do
   [ "$(stat -c '%U %a' "$level")" = "root 755" ] || fail "spool level $level is not root's 0755"
 done
-# The installed backend takes its spool root from nowhere but its build.
+# The installed backend takes its spool root from nowhere but its build, and no shipped program
+# has a test switch: the programs keep only their documented spool root (a private installation's).
 ! grep -q TARVELO_COMMON_APPDATA /usr/lib/cups/backend/tarvelo ||
   fail "the installed backend reads TARVELO_COMMON_APPDATA"
+mapfile -t installed < <(find "$install" -type f)
+switches=$(tarvelo_variables_in /usr/lib/cups/backend/tarvelo "${installed[@]}" |
+  grep -vx TARVELO_COMMON_APPDATA)
+[ -z "$switches" ] || fail "the installed files read test switches: $switches"
 LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue has no tarvelo:/ URI"
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || fail "no user $user"

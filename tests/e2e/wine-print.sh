@@ -9,7 +9,9 @@
 # one (here started as the log-on starts it: Wine's shell has no unelevated token for the
 # installer to start it with), and uninstalling must leave nothing behind. Around that: a file
 # left in place of the spool level before the first installation is moved aside; an installation folder holding other files
-# stops the installer (exit code 4) before anything is installed; with protected print mode's
+# (also below its top level) stops the installer (exit code 4) before anything is installed; a
+# program planted where the installer cannot replace it stops it (exit code 5) before anything
+# runs from the folder; with protected print mode's
 # policy on, the installer says so (exit code 3) and installs all the same.
 # Wine cannot show: the spooler as a service of its own (here the monitor runs in the printing
 # program), impersonation, owners and DACLs being enforced, junctions, other users, protected
@@ -51,11 +53,13 @@ for tool in wine wineserver xdotool pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-say "building the installer and the test programs (windows preset)"
-{ cmake --preset windows >/dev/null &&
-  cmake --build --preset windows -j2 --target installer tarvelo_e2e_gdiprint tarvelo_gs_forward \
-    >"$work/build.log" 2>&1; } || { tail -n 20 "$work/build.log"; fail "build"; }
-installer=$(ls -t "$build"/tarvelo-setup-*.exe | head -n 1)
+say "building the installer (windows-release preset) and the test programs (windows preset)"
+{ cmake --preset windows-release >/dev/null &&
+  cmake --build --preset windows-release -j2 --target installer >"$work/build.log" 2>&1 &&
+  cmake --preset windows >/dev/null &&
+  cmake --build --preset windows -j2 --target tarvelo_e2e_gdiprint tarvelo_e2e_holdfile \
+    tarvelo_gs_forward >>"$work/build.log" 2>&1; } || { tail -n 20 "$work/build.log"; fail "build"; }
+installer=$(ls -t "$src"/build/windows-release/tarvelo-setup-*.exe | head -n 1)
 wine_path() { echo "Z:${1//\//\\}"; }
 
 say "fresh prefix $WINEPREFIX"
@@ -95,6 +99,33 @@ code=$?
 [ -e "$drive_c/fremd/tarvelo.exe" ] && fail "programs were installed into the foreign folder"
 [ -e "$drive_c/windows/system32/tarvelomon.dll" ] &&
   fail "the refused installation put the monitor into the system folder"
+rm "$drive_c/fremd/notiz.txt"
+mkdir -p "$drive_c/fremd/gs/gs8.70/bin"
+echo "not ours" >"$drive_c/fremd/gs/gs8.70/bin/version.dll"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver" '/D=C:\fremd'
+code=$?
+[ "$code" = 4 ] || fail "the installer into a folder with a file planted below ended with $code"
+[ -e "$drive_c/fremd/tarvelo.exe" ] && fail "programs were installed beside the planted file"
+
+say "a program planted where the installer cannot replace it stops the installation"
+mkdir -p "$drive_c/planted" "$drive_c/holding"
+echo "planted" >"$drive_c/planted/tarvelosetup.exe"
+# Held open by the one who planted it, without write sharing: it cannot be replaced.
+wine "$build/tests/e2e/holdfile.exe" 'C:\planted\tarvelosetup.exe' 'C:\holding' >/dev/null 2>&1 &
+for _ in $(seq 100); do [ -e "$drive_c/holding/held" ] && break; sleep 0.1; done
+[ -e "$drive_c/holding/held" ] || fail "the planted program is not held open"
+wine "$installer" /S "/DRIVER=Wine PostScript Driver" '/D=C:\planted'
+code=$?
+: >"$drive_c/holding/release"
+wait
+[ "$code" = 5 ] || fail "the installer over a planted program ended with $code, not 5"
+reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' &&
+  fail "the planted installation set up the printer"
+reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' tarvelohelper &&
+  fail "the planted installation registered a watcher"
+[ "$(cat "$drive_c/planted/tarvelosetup.exe")" = planted ] || fail "the planted file changed"
+# What it made before it stopped (the spool levels) goes, so that the next step finds none.
+rm -rf "$drive_c/planted" "$drive_c/holding" "$drive_c/ProgramData/tarvelo"
 
 # Left by someone before the installation: a file where the namespace level belongs.
 mkdir -p "$drive_c/ProgramData/tarvelo"
@@ -110,6 +141,9 @@ for f in tarvelo.exe tarvelohelper.exe tarvelosetup.exe uninstall.exe res/global
   [ -f "$install_dir/$f" ] || fail "no $f in Program Files\\tarvelo"
 done
 [ -f "$drive_c/windows/system32/tarvelomon.dll" ] || fail "no monitor in the system folder"
+mapfile -t installed < <(find "$install_dir" -type f)
+switches=$(tarvelo_variables_in "$drive_c/windows/system32/tarvelomon.dll" "${installed[@]}")
+[ -z "$switches" ] || fail "the installed files read test switches: $switches"
 reg_has 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' || fail "no printer tarvelo"
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' tarvelohelper || fail "no Run entry"
 wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
@@ -207,5 +241,5 @@ reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' &&
 [ -f "$user_appdata/tarvelo/$ns/tarvelo.ini" ] || fail "the user's settings were removed"
 
 say "PASSED in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", b - a }') s" \
-  "(refused folder, install over a squatted level, GDI print, PDF through the dialog, upgrade," \
+  "(refused folders, a held planted program, install over a squatted level, GDI print, PDF through the dialog, upgrade," \
   "protected print mode, clean uninstall)"

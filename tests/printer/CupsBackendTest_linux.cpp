@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -641,6 +642,118 @@ TEST(Backend, UnreadablePdfIsWrittenAsItCame) {
   }
 }
 
+// A valid PDF of about 1.3 MB whose one object stream inflates to 1.28 GB, as a hostile document
+// would: rewriting its information in full would take gigabytes.
+std::string InflatingPdf() {
+  std::string stream;
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  const std::string spaces(1 << 20, ' ');
+  char out[1 << 16];
+  const auto feed = [&](const std::string& in, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      stream.append(out, sizeof out - z.avail_out);
+    } while (z.avail_in > 0 || (flush == Z_FINISH && z.avail_out == 0));
+  };
+  feed("5 0 [", Z_NO_FLUSH);  // object 5 at offset 0 of the objects, which begin after "5 0 "
+  for (int i = 0; i < 1280; ++i) feed(spaces, Z_NO_FLUSH);
+  feed("]", Z_FINISH);
+  deflateEnd(&z);
+
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> at(7, 0);
+  const auto object = [&](int n, const std::string& body) {
+    at[n] = pdf.size();
+    pdf += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+  object(4, "<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length " +
+                std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+  // The cross-reference stream: type, offset or object stream, generation or index.
+  std::string xref;
+  const auto entry = [&](int type, std::uint32_t field, std::uint16_t index) {
+    xref += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) xref += static_cast<char>(field >> shift);
+    xref += static_cast<char>(index >> 8);
+    xref += static_cast<char>(index);
+  };
+  at[6] = pdf.size();
+  entry(0, 0, 0xFFFF);
+  for (int n = 1; n <= 4; ++n) entry(1, static_cast<std::uint32_t>(at[n]), 0);
+  entry(2, 4, 0);
+  entry(1, static_cast<std::uint32_t>(at[6]), 0);
+  pdf += "6 0 obj\n<< /Type /XRef /Size 7 /Root 1 0 R /W [1 4 2] /Length " +
+         std::to_string(xref.size()) + " >>\nstream\n" + xref + "\nendstream\nendobj\n";
+  pdf += "startxref\n" + std::to_string(at[6]) + "\n%%EOF\n";
+  return pdf;
+}
+
+// The document-information step is bounded in memory and in time: beyond either the job is
+// delivered as it came, with a warning, and never handed back to CUPS to be tried again (which
+// failed the same way every time, until CUPS dropped the job).
+TEST(Backend, PdfInfoBeyondItsBoundsWritesTheJobAsItCame) {
+  REQUIRE_ROOT();
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::vector<std::string> env;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"an object stream that inflates past the memory bound", InflatingPdf(), {}, "WARNING: "},
+      {"a rewrite that takes longer than its time",
+       PdfJob(),
+       {"TARVELO_BACKEND_INFO_SECONDS=0"},
+       "longer than 0 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spool spool;
+    spool.extraEnv = c.env;
+    Result r = spool.Print(user->name, "Gross", c.pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    auto files = Entries(spool.userDir(user->name));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(ReadFile(files[0]) == c.pdf) << "the job as it came";
+  }
+}
+
+// The rewritten copy lies in the user's own folder: a shared temporary folder (here one that
+// takes nothing) plays no part.
+TEST(Backend, PdfInfoCopyStaysOutOfTheSharedTemporaryFolder) {
+  REQUIRE_ROOT();
+  const std::string pdf = PdfJob();
+  Spool spool;
+  Result r = RunProgram(
+      "/usr/bin/unshare",
+      {"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+       // A read-only /tmp; the spool root, where it lies below /tmp, is carried over into it.
+       "set -e; c=$1; shift; mount --bind /tmp /mnt; mount -t tmpfs -o size=16k tarvelo-test /tmp; "
+       "case $c in /tmp/*) mkdir -p \"$c\"; mount --bind \"/mnt${c#/tmp}\" \"$c\";; esac; "
+       "mount -o remount,ro /tmp; exec \"$@\"",
+       "sh", spool.common().string(), TARVELO_BACKEND_PROGRAM, "7", user->name, "Eigen", "1", ""},
+      spool.Env(), [&](int fd) { WriteAll(fd, pdf); });
+  if (r.exitCode != 0 && r.err.find("mount") != std::string::npos) {
+    GTEST_SKIP() << "no private mount here: " << r.err;
+  }
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto files = Entries(spool.userDir(user->name));
+  ASSERT_EQ(files.size(), 1u);
+  auto properties = ConvertedProperties(files[0]);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->title, "Eigen");
+}
+
 // A fault after the job got its name (here the folder's sync) must not ask CUPS for a retry: the
 // retry would land a second copy. An unreadable PDF reports its warning before the name.
 TEST(Backend, FaultAfterTheNameDeliversExactlyOneJob) {
@@ -722,6 +835,39 @@ TEST(Backend, StoppedUserSideIsEndedAndTheNextJobGoesThrough) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Entries(spool.userDir(user->name)).size(), 1u);
   }
+}
+
+// The package's prerm ends what still runs from the installation, by the program each process
+// runs (held by a pidfd while it is read), and nothing else.
+TEST(SetupProgram, EndProgramsEndsWhatRunsFromTheInstallationOnly) {
+  TempDir install, other;
+  fs::copy_file("/bin/sleep", install.path() / "tarvelo");
+  fs::copy_file("/bin/sleep", other.path() / "tarvelo");
+  const auto start = [](const fs::path& program) {
+    pid_t pid = 0;
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("300"), nullptr};
+    EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    return pid;
+  };
+  const pid_t inside = start(install.path() / "tarvelo");
+  const pid_t outside = start(other.path() / "tarvelo");
+  // Once each runs its program (not still the test's image).
+  for (pid_t pid : {inside, outside}) {
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename() == "tarvelo";
+        },
+        std::chrono::seconds(5)));
+  }
+  Result r = RunSetup({"end-programs", install.path().string() + "/"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  int status = 0;
+  EXPECT_EQ(waitpid(inside, &status, WNOHANG), inside) << "reaped: it was ended and awaited";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(waitpid(outside, &status, WNOHANG), 0) << "a program of another folder runs on";
+  kill(outside, SIGKILL);
+  waitpid(outside, &status, 0);
 }
 
 // The package reads the namespace as the programs do (section and key in any case, blanks around

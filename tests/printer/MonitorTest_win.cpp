@@ -418,6 +418,31 @@ TEST_F(PortMonitor, LevelsAreNeverMadeByTheMonitor) {
   fs::remove(NamespaceLevel());
 }
 
+// A level whose DACL lets users do more than list is not the system's, whoever owns it: the job
+// is refused and the level left alone. (Everyone: what Wine keeps of a DACL, as the folder's mode;
+// it cannot show a level owned by another account.)
+TEST_F(PortMonitor, LevelThatUsersMayChangeRefusesTheJob) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+      nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  const fs::path level = NamespaceLevel();
+  ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(level.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(descriptor);
+  EXPECT_FALSE(Print(L"Offen", "%!PS\n"));
+  EXPECT_FALSE(fs::exists(SpoolDir()));
+  const std::vector<std::string> events = NewEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].starts_with("error: ")) << events[0];
+}
+
 TEST_F(PortMonitor, EntryThatCannotBeMovedAsideYetKeepsTheJob) {
   // A file of the user's name held open by a program: a passing fault, not a refusal.
   const fs::path userDir = SpoolDir().parent_path();

@@ -7,7 +7,9 @@
 // junctions and links in place of a level, other users' processes.
 #include <windows.h>
 
+#include <aclapi.h>
 #include <lm.h>
+#include <sddl.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,23 @@ SetupRun RunSetup(const std::wstring& args) {
   CloseHandle(err);
   run.err = ReadFile(errFile);
   return run;
+}
+
+// Gives path the DACL of sddl (as the system would keep it), or fails the test.
+void SetSecurity(const fs::path& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  const DWORD result =
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  ASSERT_EQ(result, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 std::wstring Quoted(const fs::path& path) {
@@ -324,23 +343,47 @@ TEST_F(SetupProgram, DocumentNameOfAGdiJobBecomesThePdfsTitle) {
   }
 }
 
+// A level is kept only where it is the system's already; anything else goes aside and a fresh one
+// is made, never taken over. Wine cannot show a level owned by another account (it has one): a
+// folder made by the test is the installing account's, as one made by an earlier setup run.
 TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlace) {
   Installation inst;
   const fs::path nsLevel = inst.spoolDir().parent_path().parent_path();
   const std::wstring levels = L"levels --install-dir " + Quoted(inst.dir());
   std::error_code ec;
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const auto holdForWriting = [&](const fs::path& level, DWORD share) {
+    fs::create_directories(level);
+    held = CreateFileW(level.c_str(), FILE_ADD_FILE, share, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  };
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;
+    bool movedAside;
   } cases[] = {
-      {"missing", [](const fs::path&) {}},
-      {"a file", [](const fs::path& level) { WriteFile(level, "not a folder"); }},
-      // Made before the installation by someone, with a user's folder in it: taken over as it is.
-      {"a folder made by someone",
+      {"missing", [](const fs::path&) {}, false},
+      {"a file", [](const fs::path& level) { WriteFile(level, "not a folder"); }, true},
+      {"a folder of the installing account's with a user's folder in it",
        [](const fs::path& level) {
          fs::create_directories(level / "jemand");
          WriteFile(level / "jemand" / "job.ps", "%!PS\n");
-       }},
+       },
+       false},
+      // Everyone: what Wine keeps of a DACL (it maps it to the folder's mode).
+      {"a folder in which users may do more than list",
+       [](const fs::path& level) {
+         fs::create_directories(level / "jemand");
+         WriteFile(level / "jemand" / "job.ps", "%!PS\n");
+         SetSecurity(level, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)");
+       },
+       true},
+      {"a folder someone holds open to add to it",
+       [&](const fs::path& level) {
+         holdForWriting(level, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -351,21 +394,41 @@ TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlac
       ASSERT_EQ(run.exitCode, 0u) << run.err;
       EXPECT_EQ(run.err, "");
     }
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(nsLevel)));
-    std::vector<std::string> beside;
+    std::vector<fs::path> beside;
     for (const auto& entry : fs::directory_iterator(nsLevel.parent_path())) {
       const std::string name = ToUtf8(entry.path().filename().u16string());
       if (name.starts_with(ToUtf8(nsLevel.filename().u16string()) + ".moved-")) {
-        beside.push_back(name);
-        EXPECT_EQ(ReadFile(entry.path()), "not a folder");
-        fs::remove(entry.path());
+        beside.push_back(entry.path());
       }
     }
-    EXPECT_EQ(beside.size(), std::string(c.what) == "a file" ? 1u : 0u);
-    if (std::string(c.what) == "a folder made by someone") {
-      EXPECT_EQ(ReadFile(nsLevel / "jemand" / "job.ps"), "%!PS\n");
+    ASSERT_EQ(beside.size(), c.movedAside ? 1u : 0u);
+    if (std::string(c.what) == "a file") {
+      EXPECT_EQ(ReadFile(beside[0]), "not a folder");
     }
+    // What users had in a level that went aside goes with it, untouched.
+    const fs::path job = (c.movedAside ? beside[0] : nsLevel) / "jemand" / "job.ps";
+    if (std::string(c.what).find("user") != std::string::npos) {
+      EXPECT_EQ(ReadFile(job), "%!PS\n");
+    }
+    if (c.movedAside) {
+      EXPECT_FALSE(fs::exists(nsLevel / "jemand"));
+    }
+    for (const fs::path& p : beside) fs::remove_all(p, ec);
   }
+
+  // Held open by someone who lets nobody move it: the setup stops, the level left as it is.
+  fs::remove_all(nsLevel, ec);
+  holdForWriting(nsLevel, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const SetupRun refused = RunSetup(levels);
+  CloseHandle(held);
+  EXPECT_EQ(refused.exitCode, 1u);
+  EXPECT_NE(refused.err.find("offen gehalten"), std::string::npos) << refused.err;
+  ASSERT_EQ(RunSetup(levels).exitCode, 0u);
+  fs::create_directories(nsLevel / "jemand");
+  WriteFile(nsLevel / "jemand" / "job.ps", "%!PS\n");
 
   // Removed only while empty: users' folders stay.
   ASSERT_EQ(RunSetup(L"remove-levels --install-dir " + Quoted(inst.dir())).exitCode, 0u);
@@ -390,6 +453,9 @@ TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlac
   }
 }
 
+// The folder is changed only where it holds an installation's files and nothing else, at every
+// depth: no permissions given, nothing removed. Wine cannot show the owner and DACL themselves;
+// what it shows is the refusal and that the folder's contents stay as they were.
 TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
   TempDir temp;
   const fs::path dir = temp.path() / "C tarvelo";
@@ -398,18 +464,79 @@ TEST(SetupFolders, InstallationFolderIsMadeOursOnlyWhenItHoldsNothingElse) {
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   ASSERT_TRUE(fs::is_directory(dir));
   fs::create_directories(dir / "res");
+  fs::create_directories(dir / "gs" / "gs8.70" / "bin");
   WriteFile(dir / "res" / "global.ini", "[settings]\r\nnamespace=x\r\n");
   WriteFile(dir / "tarvelo.exe", "program");
+  WriteFile(dir / "gs" / "gs8.70" / "bin" / "gswin32c.exe", "forwarder");
   run = RunSetup(protect);
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_EQ(ReadFile(dir / "tarvelo.exe"), "program");
 
-  // Someone else's folder (a drive, a shared folder) keeps its permissions.
-  WriteFile(dir / "fremd.txt", "not ours");
+  // Someone else's folder (a drive, a shared folder), or one prepared with a file for the
+  // installer's programs to load, keeps its permissions and everything in it.
+  for (const fs::path& planted : {fs::path("fremd.txt"), fs::path("res") / "x",
+                                  fs::path("gs") / "gs8.70" / "bin" / "version.dll"}) {
+    SCOPED_TRACE(planted.string());
+    WriteFile(dir / planted, "not ours");
+    run = RunSetup(protect);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("fremde Dateien"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir / planted), "not ours");
+    fs::remove(dir / planted);
+  }
+  // A folder where a file belongs, and one of ours that someone holds open to change it later.
+  fs::create_directory(dir / "tarvelohelper.exe");
   run = RunSetup(protect);
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_NE(run.err.find("fremde Dateien"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(dir / "fremd.txt"), "not ours");
+  fs::remove(dir / "tarvelohelper.exe");
+  HANDLE held = CreateFileW((dir / "tarvelo.exe").c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = RunSetup(protect);
+  CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("offen gehalten"), std::string::npos) << run.err;
+  EXPECT_EQ(RunSetup(protect).exitCode, 0u);
+}
+
+// The installer runs nothing from the installation folder that is not what it built: each file
+// is checked against its SHA-256 while nobody can write it, and the watcher is started only so.
+TEST(SetupFolders, InstalledFilesAreCheckedAgainstTheBuildBeforeAnythingRuns) {
+  Installation inst;
+  const fs::path file = inst.dir() / "res" / "probe.bin";
+  WriteFile(file, "as built");
+  const std::wstring check =
+      L"check-files --install-dir " + Quoted(inst.dir()) +
+      L" --sha256 res\\probe.bin=3042e26db56d69cdfbbdaa8b841b5474dc7ff9fa048f8946fa63b31ec21ec8e3";
+  SetupRun run = RunSetup(check);
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+
+  WriteFile(file, "planted");
+  run = RunSetup(check);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("nicht die Datei dieser Installation"), std::string::npos) << run.err;
+
+  // As built, but held open by someone who could change it after the check.
+  WriteFile(file, "as built");
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = RunSetup(check);
+  CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("offen"), std::string::npos) << run.err;
+
+  fs::remove(file);
+  EXPECT_EQ(RunSetup(check).exitCode, 1u);
+
+  // A watcher that is not the one built is not started (the check comes before the start).
+  run = RunSetup(L"start-watcher --install-dir " + Quoted(inst.dir()) +
+                 L" --sha256 tarvelohelper.exe=00");
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("nicht die Datei dieser Installation"), std::string::npos) << run.err;
 }
 
 TEST(SetupPrograms, WhatRunsFromTheInstallationFolderIsEnded) {

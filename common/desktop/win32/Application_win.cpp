@@ -80,6 +80,10 @@ LRESULT CALLBACK InternalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // Moves the box about to be shown to the middle of the primary screen, whatever its owner is:
 // the converter's window may be parked below the screen.
 HHOOK g_centreHook = nullptr;
+// The box open now that stands alone (no shown form owns it): in a program that shows no form
+// (the watcher) the program's end ends it too.
+HWND g_lonelyBox = nullptr;
+bool g_lonelyBoxShowing = false;
 
 LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
@@ -87,6 +91,7 @@ LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
     wchar_t cls[16] = {};
     GetClassNameW(box, cls, 16);
     if (wcscmp(cls, L"#32770") == 0) {
+      if (g_lonelyBoxShowing) g_lonelyBox = box;
       RECT r;
       GetWindowRect(box, &r);
       const int w = r.right - r.left, h = r.bottom - r.top;
@@ -113,7 +118,10 @@ void ShowBox(const std::u16string& text, UINT icon, const char* kind) {
   UINT flags = MB_OK | icon | (owner ? 0 : MB_TASKMODAL);
   if (g_centreHook) UnhookWindowsHookEx(g_centreHook);
   g_centreHook = SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, GetCurrentThreadId());
+  g_lonelyBoxShowing = owner == nullptr;
   MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+  g_lonelyBoxShowing = false;
+  g_lonelyBox = nullptr;
   if (g_centreHook) {
     UnhookWindowsHookEx(g_centreHook);
     g_centreHook = nullptr;
@@ -172,8 +180,12 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  // No WM_QUIT: it would also end a message box or the save dialog that is open right now.
+  // No WM_QUIT: it would also end a message box or the save dialog that is open right now. Only a
+  // program that shows no form (the watcher) lets its box go with it: nobody awaits its answer.
   terminated_ = true;
+  if (!showMainForm_ && win::g_lonelyBox != nullptr) {
+    PostMessageW(win::g_lonelyBox, WM_CLOSE, 0, 0);
+  }
   PostMessageW(win::InternalWindow(), win::kMsgWake, 0, 0);
 }
 

@@ -121,6 +121,70 @@ pid_t StartReaper(pid_t group, int& writeEnd) {
   return pid;
 }
 
+// A descriptor moved above the standard streams, so that setting those up cannot close it.
+int AboveStreams(int fd) {
+  if (fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+// Forks the child as the leader of a session of its own, with the state TSpawnSetup gives, held
+// at a gate before it runs the program: the caller puts the reaper in place and then opens the
+// gate by writing a byte to gate. A caller that dies first closes the gate unopened, and the child
+// ends without having run anything. execError is readable once the program runs (end of file) or
+// failed to start (its errno). Only async-signal-safe calls after the fork.
+pid_t SpawnGated(const std::vector<std::string>& args, char* const* envp, int& gate,
+                 int& execError) {
+  if (args.empty()) return -1;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int gateFds[2], errorFds[2];
+  if (pipe2(gateFds, O_CLOEXEC) != 0) return -1;
+  if (pipe2(errorFds, O_CLOEXEC) != 0) {
+    close(gateFds[0]);
+    close(gateFds[1]);
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int in = AboveStreams(gateFds[0]);
+    const int report = AboveStreams(errorFds[1]);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    char go = 0;
+    ssize_t got;
+    while ((got = read(in, &go, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1 || report < 0) _exit(127);
+    // Nothing of ours but the report's end, which closes itself when the program runs.
+    close_range(3, report - 1, 0);
+    close_range(report + 1, ~0U, 0);
+    execve(argv[0], argv.data(), envp);
+    const int error = errno;
+    (void)!write(report, &error, sizeof error);
+    _exit(127);
+  }
+  close(gateFds[0]);
+  close(errorFds[1]);
+  if (pid < 0) {
+    close(gateFds[1]);
+    close(errorFds[0]);
+    return -1;
+  }
+  gate = gateFds[1];
+  execError = errorFds[0];
+  return pid;
+}
+
 void Reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -143,16 +207,17 @@ struct TChildProcess::Impl {
   pid_t reaper = -1;
   int reaperPipe = -1;
 
-  // Kills what is left of the group, reaps the child, and lets the reaper go without a kill.
+  // Kills what is left of the group, lets the reaper go without a kill, and only then reaps the
+  // child: until the reaper has heard "done", the group's id must still be ours.
   int32_t Finish() {
     kill(-pid, SIGKILL);
+    DismissReaper();
     int status = 0;
     pid_t r;
     while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     pid = -1;
     result = r > 0 ? ExitResult(status) : kWaitFailed;
-    DismissReaper();
     return *result;
   }
   void DismissReaper() {
@@ -181,13 +246,23 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams 
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  TSpawnSetup setup;
   impl_->result.reset();
-  impl_->pid = setup.Spawn(args, envp.data());
+  int gate = -1;
+  int execError = -1;
+  impl_->pid = SpawnGated(args, envp.data(), gate, execError);
   if (impl_->pid < 0) return false;
   impl_->reaper = StartReaper(impl_->pid, impl_->reaperPipe);
-  if (impl_->reaper < 0) {
-    // A child that could outlive us is not run.
+  // A child that could outlive us is not run: without a reaper its gate closes unopened.
+  const bool reaped = impl_->reaper >= 0 && write(gate, "g", 1) == 1;
+  close(gate);
+  int error = 0;
+  ssize_t got = 0;
+  if (reaped) {
+    while ((got = read(execError, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+  }
+  close(execError);
+  if (!reaped || got > 0) {
     impl_->Finish();
     impl_->result.reset();
     return false;

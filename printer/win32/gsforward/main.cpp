@@ -26,7 +26,9 @@ std::u16string U16(const wchar_t* text) {
 
 // Tests read the boxes a program shows from the file TARVELO_BOX_LOG names, one line
 // "<caption>\t<kind>\t<text>" (UTF-8) each, as the programs' own boxes are logged.
-void LogBox(const std::u16string& caption, const std::u16string& text) {
+void LogBox([[maybe_unused]] const std::u16string& caption,
+            [[maybe_unused]] const std::u16string& text) {
+#ifdef TARVELO_TEST_HOOKS
   const DWORD size = GetEnvironmentVariableW(L"TARVELO_BOX_LOG", nullptr, 0);
   if (size == 0) return;
   std::wstring path(size, L'\0');
@@ -38,6 +40,7 @@ void LogBox(const std::u16string& caption, const std::u16string& text) {
   const std::string line = tarvelo::ToUtf8(caption) + "\terror\t" + tarvelo::ToUtf8(text) + "\n";
   DWORD written = 0;
   WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+#endif
 }
 
 // The converter runs this program hidden and without a window of its own, so the box is brought

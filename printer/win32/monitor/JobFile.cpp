@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "RelativeFile.h"
 #include "core/SpoolName.h"
 #include "core/Text.h"
 
@@ -63,15 +64,23 @@ JobFile::~JobFile() {
   if (file_) Discard();
 }
 
-bool JobFile::Create(const std::u16string& folder, DWORD jobId) {
-  folder_ = folder;
+bool JobFile::Create(win::UniqueHandle folder, const std::u16string& folderPath, DWORD jobId) {
+  folderHandle_ = std::move(folder);
+  folder_ = folderPath;
   return spool::TryFreeNames([&](unsigned) {
-    path_ = folder + u"\\" + FromUtf8(spool::HiddenJobName(jobId, NextWriter()));
+    const std::u16string name = FromUtf8(spool::HiddenJobName(jobId, NextWriter()));
+    path_ = folder_ + u"\\" + name;
     // Shared for deletion only: the rename to its final name happens while it is open.
-    file_.Reset(CreateFileW(win::Wide(path_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (file_) return spool::NameTry::Done;
-    return GetLastError() == ERROR_FILE_EXISTS ? spool::NameTry::Taken : spool::NameTry::Failed;
+    const HANDLE file =
+        OpenBelow(folderHandle_.Get(), win::Wide(name), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                  FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, FILE_ATTRIBUTE_HIDDEN);
+    if (file != INVALID_HANDLE_VALUE) {
+      file_.Reset(file);
+      return spool::NameTry::Done;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? spool::NameTry::Taken
+                                                                       : spool::NameTry::Failed;
   });
 }
 
@@ -119,18 +128,17 @@ bool JobFile::Commit(const std::u16string& title, DWORD jobId) {
     SetLastError(error);
     return false;
   }
-  const std::u16string temporary = path_;
   const std::uint64_t now = UtcSeconds();
   const std::string safeTitle = FittedTitle(folder_, FromUtf8(spool::TitleForName(ToUtf8(title))));
   DWORD error = ERROR_FILE_EXISTS;
+  std::u16string finalName;
   const bool named = spool::TryFreeNames([&](unsigned attempt) {
     const std::u16string name =
         FromUtf8(spool::JobFileName(spool::JobPrefix(now, jobId, attempt), safeTitle));
-    const std::u16string target = folder_ + u"\\" + name;
-    // Never replaces a job that is there already.
-    if (MoveFileExW(win::Wide(temporary).c_str(), win::Wide(target).c_str(),
-                    MOVEFILE_WRITE_THROUGH)) {
-      path_ = target;
+    // Never replaces a job that is there already; in the folder the file was made in.
+    if (RenameBelow(file_.Get(), folderHandle_.Get(), win::Wide(name))) {
+      path_ = folder_ + u"\\" + name;
+      finalName = name;
       return spool::NameTry::Done;
     }
     error = GetLastError();
@@ -149,9 +157,10 @@ bool JobFile::Commit(const std::u16string& title, DWORD jobId) {
   file_.Reset();
   // The spool watch listens for last-write changes: one must follow the final name. The job is
   // complete under its name already, so a failure here loses nothing.
-  win::UniqueHandle named_file(CreateFileW(win::Wide(path_).c_str(), FILE_WRITE_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, 0, nullptr));
+  const HANDLE reopened = OpenBelow(
+      folderHandle_.Get(), win::Wide(finalName), FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  win::UniqueHandle named_file(reopened == INVALID_HANDLE_VALUE ? nullptr : reopened);
   if (named_file) {
     FILETIME stamp{};
     GetSystemTimeAsFileTime(&stamp);

@@ -17,8 +17,10 @@ class JobFile {
   JobFile(const JobFile&) = delete;
   JobFile& operator=(const JobFile&) = delete;
 
-  // Creates the job's hidden file in folder (no trailing separator); false with GetLastError set.
-  bool Create(const std::u16string& folder, DWORD jobId);
+  // Creates the job's hidden file in the folder whose handle it keeps (folderPath, without a
+  // trailing separator, names it in messages); everything after goes through that handle. false
+  // with GetLastError set.
+  bool Create(win::UniqueHandle folder, const std::u16string& folderPath, DWORD jobId);
   // Appends data; on failure nothing of it stays in the file (written is 0), so the same piece can
   // be tried again; broken() tells when even that could not be undone.
   bool Write(const BYTE* data, DWORD bytes, DWORD* written);
@@ -35,6 +37,7 @@ class JobFile {
 
  private:
   win::UniqueHandle file_;
+  win::UniqueHandle folderHandle_;
   std::u16string folder_;
   std::u16string path_;
   std::uint64_t size_ = 0;

@@ -253,15 +253,20 @@ JobOutcome StartJob(Port& port, LPWSTR printerName, DWORD jobId, DWORD level, LP
   }
 
   std::u16string folder;
+  win::UniqueHandle folderHandle;
   JobOutcome prepared;
   {
-    // The user's folder is made with the spooler's rights; the job is written as the user.
+    // The user's folder is made with the spooler's rights; the job is written as the user,
+    // through the handle of the folder that was checked.
     OwnRights own;
-    prepared = PrepareUserFolder(GetCommonAppDataDir(), ns, U16(user->name), user->Sid(), folder);
+    prepared = PrepareUserFolder(GetCommonAppDataDir(), ns, U16(user->name), user->Sid(), folder,
+                                 folderHandle);
   }
   if (!prepared.ok()) return prepared;
   auto file = std::make_unique<JobFile>();
-  if (!file->Create(folder, port.jobId)) return JobOutcome::Passing(GetLastError());
+  if (!file->Create(std::move(folderHandle), folder, port.jobId)) {
+    return JobOutcome::Passing(GetLastError());
+  }
   port.file = std::move(file);
   return {};
 }

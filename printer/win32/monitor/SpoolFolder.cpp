@@ -1,10 +1,13 @@
 #include "SpoolFolder.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <ctime>
 #include <vector>
 
+#include "RelativeFile.h"
+#include "SystemLevel.h"
 #include "core/Paths.h"
 #include "core/SpoolName.h"
 #include "core/Text.h"
@@ -29,6 +32,14 @@ win::UniqueHandle OpenEntry(const std::u16string& path) {
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// The entry name below the open folder, itself, never what a junction or link points to.
+win::UniqueHandle OpenEntryBelow(HANDLE folder, const std::u16string& name, ACCESS_MASK access) {
+  const HANDLE entry =
+      OpenBelow(folder, win::Wide(name), access | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0);
+  return win::UniqueHandle(entry == INVALID_HANDLE_VALUE ? nullptr : entry);
+}
+
 bool IsRealFolder(HANDLE entry) {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileInformationByHandle(entry, &info) &&
@@ -50,34 +61,18 @@ std::vector<BYTE> OwnerOf(HANDLE entry) {
   return copy;
 }
 
-bool IsProcessUser(PSID sid) {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-  const win::UniqueHandle token(raw);
-  BYTE buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
-  DWORD size = 0;
-  if (!GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &size)) return false;
-  return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid) != FALSE;
+JobOutcome LevelMissing(DWORD error) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    return JobOutcome::Passing(ERROR_PATH_NOT_FOUND);
+  }
+  return JobOutcome::Passing(error);
 }
 
-// A level of the installation: a real folder owned by the administrators or by the account the
-// monitor runs as (SYSTEM in the spooler; where the monitor runs inside the printing program, as
-// under Wine, the system gives every folder that account).
-JobOutcome CheckLevel(const std::u16string& dir) {
-  const win::UniqueHandle entry = OpenEntry(dir);
-  if (!entry) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return JobOutcome::Passing(ERROR_PATH_NOT_FOUND);
-    }
-    return JobOutcome::Passing(error);
-  }
-  std::vector<BYTE> owner = OwnerOf(entry.Get());
-  const bool systems =
-      !owner.empty() &&
-      (IsWellKnownSid(owner.data(), WinBuiltinAdministratorsSid) ||
-       IsWellKnownSid(owner.data(), WinLocalSystemSid) || IsProcessUser(owner.data()));
-  if (!IsRealFolder(entry.Get()) || !systems) {
+// A level of the installation: a real folder that is the system's (owner and DACL,
+// printer/win32/SystemLevel.h; the account the monitor runs as counts: SYSTEM in the spooler,
+// the printing user where the monitor runs inside the printing program, as under Wine).
+JobOutcome CheckLevel(const win::UniqueHandle& entry, const std::u16string& dir) {
+  if (!IsRealFolder(entry.Get()) || !IsSystemsLevel(entry.Get())) {
     return JobOutcome::Refused(ERROR_BAD_PATHNAME,
                                L"Der Spool-Ordner \"" + win::Wide(dir) +
                                    L"\" ist kein Ordner des Systems; die Installation muss "
@@ -96,16 +91,16 @@ std::wstring AccountName(PSID sid) {
   return std::wstring(name, nameChars);
 }
 
-// Renames the entry itself (a link, not its target) to its moved-aside name beside it.
-bool MoveAside(const std::u16string& dir) {
-  const std::u16string level = ExtractFilePath(dir);
-  const std::string name = ToUtf8(ExtractFileName(dir));
+// Renames the entry itself (a link, not its target), opened below the level, to its moved-aside
+// name beside it.
+bool MoveAside(HANDLE level, const std::u16string& user) {
+  const win::UniqueHandle entry = OpenEntryBelow(level, user, DELETE);
+  if (!entry) return false;
+  const std::string name = ToUtf8(user);
   const auto now = static_cast<std::uint64_t>(std::time(nullptr));
   return spool::TryFreeNames([&](unsigned attempt) {
-    const std::u16string target = level + FromUtf8(spool::MovedAsideName(name, now, attempt));
-    if (MoveFileExW(win::Wide(dir).c_str(), win::Wide(target).c_str(), 0)) {
-      return spool::NameTry::Done;
-    }
+    const std::wstring target = win::Wide(FromUtf8(spool::MovedAsideName(name, now, attempt)));
+    if (RenameBelow(entry.Get(), level, target)) return spool::NameTry::Done;
     const DWORD error = GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? spool::NameTry::Taken
                                                                        : spool::NameTry::Failed;
@@ -123,16 +118,33 @@ bool EnableRestorePrivilege(HANDLE token) {
          GetLastError() == ERROR_SUCCESS;
 }
 
-// The user's folder, owned by the user. Giving a folder to another account needs the restore
-// privilege; it is enabled on this thread only, for this one call.
-bool CreateUserFolder(const std::u16string& dir, const std::wstring& sid) {
-  if (win::CreatePrivateFolder(dir, sid, true)) return true;
+// Makes the user's folder below the level, private to the user (system/PrivateFolder_p.h's DACL)
+// and owned by them. Giving a folder to another account needs the restore privilege; it is
+// enabled on this thread only, for this one call.
+bool CreateUserFolder(HANDLE level, const std::u16string& user, const std::wstring& sid) {
+  const std::wstring sddl =
+      L"O:" + sid + L"D:P(A;OICI;FA;;;" + sid + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  LocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor.p, nullptr)) {
+    return false;
+  }
+  const auto create = [&] {
+    const HANDLE made =
+        OpenBelow(level, win::Wide(user), FILE_LIST_DIRECTORY,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
+                  FILE_DIRECTORY_FILE, descriptor.p, FILE_ATTRIBUTE_DIRECTORY);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    return true;
+  };
+  if (create()) return true;
   if (GetLastError() != ERROR_INVALID_OWNER) return false;
   if (!ImpersonateSelf(SecurityImpersonation)) return false;
   bool created = false;
   HANDLE token = nullptr;
   if (OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, TRUE, &token)) {
-    if (EnableRestorePrivilege(token)) created = win::CreatePrivateFolder(dir, sid, true);
+    if (EnableRestorePrivilege(token)) created = create();
     CloseHandle(token);
   }
   const DWORD error = GetLastError();
@@ -141,24 +153,40 @@ bool CreateUserFolder(const std::u16string& dir, const std::wstring& sid) {
   return created;
 }
 
+// The user's folder below the level when it is a real folder owned by the user.
+win::UniqueHandle OpenOwnFolder(HANDLE level, const std::u16string& user, PSID userSid) {
+  win::UniqueHandle folder =
+      OpenEntryBelow(level, user, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE);
+  if (!folder || !IsRealFolder(folder.Get())) return {};
+  std::vector<BYTE> owner = OwnerOf(folder.Get());
+  if (owner.empty() || !EqualSid(owner.data(), userSid)) return {};
+  return folder;
+}
+
 }  // namespace
 
 JobOutcome PrepareUserFolder(const std::u16string& commonAppData, const std::u16string& ns,
-                             const std::u16string& user, PSID userSid, std::u16string& dir) {
+                             const std::u16string& user, PSID userSid, std::u16string& dir,
+                             win::UniqueHandle& folder) {
+  folder.Reset();
   dir = ComposeSpoolDir(commonAppData, ns, user);
   dir.pop_back();  // the trailing separator
   const std::u16string nsLevel = dir.substr(0, dir.size() - user.size() - 1);
   const std::u16string root = nsLevel.substr(0, nsLevel.size() - ns.size() - 1);
-  // Only the installation makes the levels; no user can make or change them.
-  for (const std::u16string& level : {root, nsLevel}) {
-    JobOutcome checked = CheckLevel(level);
-    if (!checked.ok()) return checked;
-  }
+  // Only the installation makes the levels; no user can make or change them. Each is opened
+  // through the one above, so what was checked is what is used.
+  const win::UniqueHandle rootLevel = OpenEntry(root);
+  if (!rootLevel) return LevelMissing(GetLastError());
+  if (JobOutcome checked = CheckLevel(rootLevel, root); !checked.ok()) return checked;
+  const win::UniqueHandle level = OpenEntryBelow(rootLevel.Get(), ns, FILE_TRAVERSE);
+  if (!level) return LevelMissing(GetLastError());
+  if (JobOutcome checked = CheckLevel(level, nsLevel); !checked.ok()) return checked;
 
   const std::wstring sid = win::SidText(userSid);
   if (sid.empty()) return JobOutcome::Passing(GetLastError());
-  if (win::IsRealFolderOwnedBy(dir, userSid)) return {};
-  if (const win::UniqueHandle entry = OpenEntry(dir)) {
+  folder = OpenOwnFolder(level.Get(), user, userSid);
+  if (folder) return {};
+  if (const win::UniqueHandle entry = OpenEntryBelow(level.Get(), user, 0)) {
     if (IsRealFolder(entry.Get())) {
       std::vector<BYTE> owner = OwnerOf(entry.Get());
       const std::wstring ownerName = owner.empty() ? L"" : AccountName(owner.data());
@@ -173,16 +201,15 @@ JobOutcome PrepareUserFolder(const std::u16string& commonAppData, const std::u16
                                        L" wurde abgewiesen.");
       }
     }
+    if (!MoveAside(level.Get(), user)) return JobOutcome::Passing(GetLastError());
   }
-  if (GetFileAttributesW(win::Wide(dir).c_str()) != INVALID_FILE_ATTRIBUTES && !MoveAside(dir)) {
-    return JobOutcome::Passing(GetLastError());
-  }
-  if (!CreateUserFolder(dir, sid)) {
+  if (!CreateUserFolder(level.Get(), user, sid)) {
     const DWORD error = GetLastError();
     return JobOutcome::Passing(error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error);
   }
   // Made just now; anything else in its place (a race) is not used.
-  if (!win::IsRealFolderOwnedBy(dir, userSid)) {
+  folder = OpenOwnFolder(level.Get(), user, userSid);
+  if (!folder) {
     return JobOutcome::Refused(ERROR_ACCESS_DENIED, L"Der Spool-Ordner \"" + win::Wide(dir) +
                                                         L"\" ist nach dem Anlegen nicht der "
                                                         L"eigene Ordner des Benutzers.");

@@ -6,10 +6,13 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "MonitorNames.h"
+#include "RelativeFile.h"
 #include "Steps.h"
+#include "SystemLevel.h"
 #include "core/SpoolName.h"
 #include "system/Settings.h"
 
@@ -34,6 +37,11 @@ struct LocalMemory {
 
 struct Handle {
   HANDLE h = INVALID_HANDLE_VALUE;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(Handle&& other) noexcept : h(other.h) { other.h = INVALID_HANDLE_VALUE; }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
   ~Handle() {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
@@ -59,12 +67,6 @@ void EnablePrivileges() {
     }
   }
   CloseHandle(token);
-}
-
-HANDLE OpenEntry(const std::wstring& path, DWORD access) {
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 bool IsRealFolder(HANDLE entry) {
@@ -97,41 +99,69 @@ void SetSystemSecurity(HANDLE entry, const wchar_t* sddl, const std::wstring& pa
   }
 }
 
-// Renames the entry itself (a link, not its target) beside it.
-void MoveAside(const std::wstring& path) {
+// Renames the open entry itself (a link, not its target) beside it, in folder.
+bool MoveAside(HANDLE entry, HANDLE folder, const std::wstring& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring target =
-        path + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
-    if (MoveFileExW(path.c_str(), target.c_str(), 0)) return;
+        name + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
+    if (RenameBelow(entry, folder, target)) return true;
     const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      Fail(L"\"" + path + L"\" ist kein Ordner und lässt sich nicht beiseite legen.", error);
-    }
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
   }
-  Fail(L"\"" + path + L"\" lässt sich nicht beiseite legen.", ERROR_ALREADY_EXISTS);
+  return false;
 }
 
-// One level: made, or taken over as it is when it is a real folder (whoever made it, whatever
-// its DACL, also while someone holds it open), or moved aside and made afresh.
-void MakeLevel(const std::wstring& path) {
+// One level below folder, as a handle that nobody else can write or delete through while it is
+// held: made with the system's permissions, or kept where it is the system's already, or else
+// (a file, a link, a folder someone else owns or may change, one held open by someone) moved
+// aside and made afresh, never taken over.
+Handle MakeLevel(HANDLE folder, const std::wstring& name, const std::wstring& path) {
+  constexpr ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                  READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE;
+  LocalMemory security;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kLevelSddl, SDDL_REVISION_1,
+                                                            &security.p, nullptr)) {
+    Fail(L"Interner Fehler bei den Zugriffsrechten.", GetLastError());
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      Fail(L"Der Ordner \"" + path + L"\" kann nicht angelegt werden.", GetLastError());
-    }
-    Handle entry{OpenEntry(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
-    if (entry.h == INVALID_HANDLE_VALUE) {
+    Handle level{OpenBelow(folder, name, kAccess, FILE_SHARE_READ, FILE_OPEN, 0)};
+    if (level.h == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND) continue;  // gone meanwhile: made again
-      Fail(L"Der Ordner \"" + path + L"\" kann nicht geöffnet werden.", error);
-    }
-    if (!IsRealFolder(entry.h)) {
-      CloseHandle(entry.h);
-      entry.h = INVALID_HANDLE_VALUE;
-      MoveAside(path);
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        Handle made{OpenBelow(folder, name, kAccess, FILE_SHARE_READ, FILE_CREATE,
+                              FILE_DIRECTORY_FILE, security.p, FILE_ATTRIBUTE_DIRECTORY)};
+        if (made.h == INVALID_HANDLE_VALUE) {
+          const DWORD failed = GetLastError();
+          if (failed == ERROR_FILE_EXISTS || failed == ERROR_ALREADY_EXISTS) continue;
+          Fail(L"Der Ordner \"" + path + L"\" kann nicht angelegt werden.", failed);
+        }
+        SetSystemSecurity(made.h, kLevelSddl, path);
+        return made;
+      }
+      if (error != ERROR_SHARING_VIOLATION) {
+        Fail(L"Der Ordner \"" + path + L"\" kann nicht geöffnet werden.", error);
+      }
+      // Someone holds it open to change it: it goes aside where the holder lets it.
+      Handle held{OpenBelow(folder, name, DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0)};
+      if (held.h == INVALID_HANDLE_VALUE || !MoveAside(held.h, folder, name)) {
+        Fail(L"Der Ordner \"" + path +
+                 L"\" wird von einem anderen Programm offen gehalten und "
+                 L"lässt sich nicht beiseite legen.",
+             GetLastError());
+      }
       continue;
     }
-    SetSystemSecurity(entry.h, kLevelSddl, path);
-    return;
+    if (IsRealFolder(level.h) && IsSystemsLevel(level.h)) {
+      SetSystemSecurity(level.h, kLevelSddl, path);
+      return level;
+    }
+    if (!MoveAside(level.h, folder, name)) {
+      Fail(L"\"" + path +
+               L"\" ist nicht der Ordner des Systems und lässt sich nicht beiseite "
+               L"legen.",
+           GetLastError());
+    }
   }
   Fail(L"Der Ordner \"" + path + L"\" wird immer wieder ersetzt.", ERROR_RETRY);
 }
@@ -156,62 +186,89 @@ std::wstring Namespace(const std::wstring& installDir) {
   return std::wstring(ns.begin(), ns.end());
 }
 
-void ProtectTree(const std::wstring& dir) {
+// What an installation puts into its folder, at every depth. A folder holding anything else is
+// someone else's too (or prepared by someone for the installer to run), and nothing in it is ours
+// to replace, run or give new permissions.
+struct InstallationEntry {
+  const wchar_t* name;
+  std::initializer_list<InstallationEntry> inside;
+  bool folder = false;
+};
+const InstallationEntry kInstallation = {
+    L"",
+    {{L"tarvelo.exe", {}},
+     {L"tarvelohelper.exe", {}},
+     {L"tarvelosetup.exe", {}},
+     {L"uninstall.exe", {}},
+     // The shutdown signal's file stays only where an installer was ended while sending it.
+     {L"res", {{L"global.ini", {}}, {L"tarvelo-setup.signal", {}}}, true},
+     {L"gs", {{L"gs8.70", {{L"bin", {{L"gswin32c.exe", {}}}, true}}, true}}, true}},
+    true};
+
+const InstallationEntry* Find(const InstallationEntry& folder, const std::wstring& name) {
+  for (const InstallationEntry& entry : folder.inside) {
+    if (CompareStringOrdinal(name.c_str(), -1, entry.name, -1, TRUE) == CSTR_EQUAL) return &entry;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void Foreign(const std::wstring& dir, const std::wstring& what) {
+  throw SetupError(L"Der Ordner \"" + dir + L"\" enthält fremde Dateien (\"" + what +
+                   L"\"); bitte wählen Sie einen leeren Ordner.");
+}
+
+// The entry opened as itself, so that nobody can write or delete it while the handle is held: one
+// that someone holds open for that (to change it after our check) is refused, as is a link. The
+// system compares share modes only for opens that ask for data: hence FILE_READ_DATA.
+Handle OpenInstallationEntry(const std::wstring& path, bool folder, const std::wstring& top) {
+  Handle entry{CreateFileW(
+      path.c_str(), FILE_READ_DATA | READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  if (entry.h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) {
+      throw SetupError(L"\"" + path +
+                       L"\" wird von einem anderen Programm offen gehalten; die "
+                       L"Installation wurde nicht verändert.");
+    }
+    Fail(L"\"" + path + L"\" kann nicht geöffnet werden.", error);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(entry.h, &info)) {
+    Fail(L"\"" + path + L"\" kann nicht gelesen werden.", GetLastError());
+  }
+  // Nothing of ours is a link: one would lead the installer's writes elsewhere.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) {
+    Foreign(top, path.substr(top.size() + 1));
+  }
+  return entry;
+}
+
+// Walks dir as the installation's folder `shape`: every entry must be one of the installation's,
+// of its kind. protect gives each the system's permissions; without it nothing is changed.
+void WalkInstallation(const std::wstring& dir, const InstallationEntry& shape,
+                      const std::wstring& top, bool protect) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  struct SearchCloser {
+    HANDLE h;
+    ~SearchCloser() { FindClose(h); }
+  } closer{search};
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = dir + L"\\" + name;
-    Handle entry{OpenEntry(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
-    if (entry.h == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      FindClose(search);
-      Fail(L"\"" + path + L"\" kann nicht geöffnet werden.", error);
+    const InstallationEntry* own = Find(shape, name);
+    if (own == nullptr) Foreign(top, path.substr(top.size() + 1));
+    const Handle entry = OpenInstallationEntry(path, own->folder, top);
+    if (protect) {
+      SetSystemSecurity(entry.h, own->folder ? kInstallFolderSddl : kInstalledFileSddl, path);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    GetFileInformationByHandle(entry.h, &info);
-    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      // Nothing of ours is a link: one would lead the installer's writes elsewhere.
-      CloseHandle(entry.h);
-      entry.h = INVALID_HANDLE_VALUE;
-      if (!(folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str()))) {
-        const DWORD error = GetLastError();
-        FindClose(search);
-        Fail(L"Die Verknüpfung \"" + path + L"\" lässt sich nicht entfernen.", error);
-      }
-      continue;
-    }
-    SetSystemSecurity(entry.h, folder ? kInstallFolderSddl : kInstalledFileSddl, path);
-    if (folder) ProtectTree(path);
+    if (own->folder) WalkInstallation(path, *own, top, protect);
   } while (FindNextFileW(search, &found));
-  FindClose(search);
-}
-
-// What an installation puts into its folder; a folder holding anything else is someone else's
-// too, and its permissions are not ours to replace.
-bool IsInstallationEntry(const std::wstring& name) {
-  for (const wchar_t* own : {L"tarvelo.exe", L"tarvelohelper.exe", L"tarvelosetup.exe",
-                             L"uninstall.exe", L"res", L"gs"}) {
-    if (CompareStringOrdinal(name.c_str(), -1, own, -1, TRUE) == CSTR_EQUAL) return true;
-  }
-  return false;
-}
-
-void CheckOnlyInstallationEntries(const std::wstring& dir) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L".." || IsInstallationEntry(name)) continue;
-    FindClose(search);
-    throw SetupError(L"Der Ordner \"" + dir + L"\" enthält fremde Dateien (\"" + name +
-                     L"\"); bitte wählen Sie einen leeren Ordner.");
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
 }
 
 std::wstring WithoutTrailingSeparator(std::wstring dir) {
@@ -224,9 +281,17 @@ std::wstring WithoutTrailingSeparator(std::wstring dir) {
 void MakeSpoolLevels(const std::wstring& installDir) {
   const std::wstring ns = Namespace(installDir);
   EnablePrivileges();
-  const std::wstring root = CommonAppData() + L"\\tarvelo";
-  MakeLevel(root);
-  MakeLevel(root + L"\\" + ns);
+  const std::wstring common = CommonAppData();
+  // The machine's own data folder; each level below it is opened through its parent's handle.
+  Handle commonDir{CreateFileW(common.c_str(), FILE_TRAVERSE | FILE_LIST_DIRECTORY,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (commonDir.h == INVALID_HANDLE_VALUE) {
+    Fail(L"Der Ordner \"" + common + L"\" kann nicht geöffnet werden.", GetLastError());
+  }
+  const std::wstring root = common + L"\\tarvelo";
+  const Handle rootLevel = MakeLevel(commonDir.h, L"tarvelo", root);
+  MakeLevel(rootLevel.h, ns, root + L"\\" + ns);
 }
 
 void RemoveSpoolLevels(const std::wstring& installDir) {
@@ -246,17 +311,29 @@ void ProtectInstallFolder(const std::wstring& installDir) {
       Fail(L"Der Ordner \"" + dir + L"\" kann nicht angelegt werden.", GetLastError());
     }
   }
-  Handle entry{OpenEntry(dir, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES)};
+  Handle entry{CreateFileW(
+      dir.c_str(),
+      FILE_LIST_DIRECTORY | READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
   if (entry.h == INVALID_HANDLE_VALUE) {
-    Fail(L"Der Ordner \"" + dir + L"\" kann nicht geöffnet werden.", GetLastError());
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) {
+      throw SetupError(L"Der Ordner \"" + dir +
+                       L"\" wird von einem anderen Programm offen "
+                       L"gehalten; bitte wählen Sie einen anderen.");
+    }
+    Fail(L"Der Ordner \"" + dir + L"\" kann nicht geöffnet werden.", error);
   }
   if (!IsRealFolder(entry.h)) {
     Fail(L"\"" + dir + L"\" ist kein Ordner (eine Verknüpfung?); bitte wählen Sie einen anderen.",
          ERROR_DIRECTORY);
   }
-  CheckOnlyInstallationEntries(dir);
+  // Checked whole before anything changes; checked again once no user can add to the folder, and
+  // only then is what lies in it made the administrators'.
+  WalkInstallation(dir, kInstallation, dir, false);
   SetSystemSecurity(entry.h, kInstallFolderSddl, dir);
-  ProtectTree(dir);
+  WalkInstallation(dir, kInstallation, dir, true);
 }
 
 void RegisterEventSource() {

@@ -1,16 +1,21 @@
-// tarvelosetup install|uninstall|levels|remove-levels|protect-folder|end-programs|start-watcher
-//   [--driver NAME] [--install-dir DIR]
+// tarvelosetup install|uninstall|levels|remove-levels|protect-folder|end-programs|start-watcher|
+//   check-files [--driver NAME] [--install-dir DIR] [--sha256 FILE=HEX ...]
 // install/uninstall: the port monitor (which must lie in the system folder already), its port,
 // its event-log source and the printer "tarvelo". levels/remove-levels: the spool levels of the
 // installation's namespace. protect-folder: the installation folder's own DACL. end-programs:
 // ends what still runs from the installation folder. start-watcher: the installation's watcher
-// for the user at this desktop, unelevated (exit code 3: left to the next log-on).
+// for the user at this desktop, unelevated (exit code 3: left to the next log-on); with --sha256
+// for it, only the watcher as the installer built it. check-files: each file given by --sha256
+// (below the installation folder) is the one the installer built, and nobody holds it open to
+// write it.
 // Shows no window; a failure is a German line on stderr and exit code 1 (2: a wrong command line).
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FileCheck.h"
 #include "Folders.h"
 #include "Session.h"
 #include "Steps.h"
@@ -71,7 +76,7 @@ std::wstring FullFolder(const std::wstring& dir) {
 int wmain(int argc, wchar_t** argv) {
   const std::wstring usage =
       L"Aufruf: tarvelosetup install|uninstall|levels|remove-levels|protect-folder|end-programs|"
-      L"start-watcher [--driver NAME] [--install-dir ORDNER]";
+      L"start-watcher|check-files [--driver NAME] [--install-dir ORDNER] [--sha256 DATEI=WERT ...]";
   if (argc < 2) {
     WriteError(usage);
     return 2;
@@ -79,11 +84,15 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring action = argv[1];
   std::wstring driver = kDefaultDriver;
   std::wstring installDir = OwnFolder();
+  ExpectedFiles expected;
   for (int i = 2; i < argc; ++i) {
     const std::wstring option = argv[i];
     if ((option == L"--driver" || option == L"--install-dir") && i + 1 < argc &&
         *argv[i + 1] != L'\0') {
       (option == L"--driver" ? driver : installDir) = argv[++i];
+    } else if (option == L"--sha256" && i + 1 < argc &&
+               !ParseExpectedFile(argv[i + 1]).first.empty()) {
+      expected.push_back(ParseExpectedFile(argv[++i]));
     } else {
       WriteError(L"Unbekannte Angabe \"" + option + L"\". " + usage);
       return 2;
@@ -111,7 +120,17 @@ int wmain(int argc, wchar_t** argv) {
     } else if (action == L"end-programs") {
       EndInstalledPrograms(folder);
     } else if (action == L"start-watcher") {
-      if (!StartAsDesktopUser(folder + L"tarvelohelper.exe")) return kLeftToLogOn;
+      const std::wstring watcher = folder + L"tarvelohelper.exe";
+      std::optional<CheckedFile> checked;
+      for (const auto& [name, sha256] : expected) {
+        // Held until it runs: what starts is what was checked.
+        if (CompareStringOrdinal(name.c_str(), -1, L"tarvelohelper.exe", -1, TRUE) == CSTR_EQUAL) {
+          checked.emplace(watcher, sha256);
+        }
+      }
+      if (!StartAsDesktopUser(watcher)) return kLeftToLogOn;
+    } else if (action == L"check-files") {
+      CheckInstalledFiles(folder, expected);
     } else {
       WriteError(usage);
       return 2;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,19 @@ std::vector<std::string> StartStateReport() {
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
   lines.push_back(std::string("sigusr1-blocked ") +
                   (sigismember(&blocked, SIGUSR1) ? "yes" : "no"));
+  // A reaper for our group, already there when we start (its arguments end with the group).
+  bool reaper = false;
+  const std::string group = std::to_string(getpgrp());
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+      const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+      const std::string tail = std::string("tarvelo-reaper") + '\0' + group + '\0';
+      if (cmdline.size() >= tail.size() && cmdline.ends_with(tail)) reaper = true;
+    }
+    closedir(d);
+  }
+  lines.push_back(std::string("reaper-in-place ") + (reaper ? "yes" : "no"));
   return lines;
 }
 

@@ -1,0 +1,15 @@
+# cmake -DOUT=<file.nsh> -DENTRIES=<NAME>=<file>|... -P hashes.cmake: the SHA-256 of each file of
+# the build as an NSIS define HASH_<NAME>, so that the installer knows the programs it ships.
+string(REPLACE "|" ";" entries "${ENTRIES}")
+set(text "")
+foreach(entry IN LISTS entries)
+  string(FIND "${entry}" "=" at)
+  string(SUBSTRING "${entry}" 0 ${at} name)
+  math(EXPR from "${at} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 file)
+  file(SHA256 "${file}" hash)
+  string(APPEND text "!define HASH_${name} \"${hash}\"\n")
+endforeach()
+file(WRITE "${OUT}.new" "${text}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")
