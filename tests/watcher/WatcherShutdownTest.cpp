@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "TestSupport.h"
 #include "WatcherHarness.h"
 
 // The shutdown signal: a file created, deleted or renamed directly in res.
@@ -61,6 +62,24 @@ TEST(WatcherNoShutdown, ContentChangeAndSubfolderChangesInResLeaveItRunning) {
 
   WriteFile(inst.res() / "stop.txt", "");
   EXPECT_EQ(watcher.WaitExit(Timing().patience), 0) << "the shutdown watch stopped working";
+}
+
+// A watcher whose message waits for an answer (here the broken installation's: a file in place of
+// a spool level) still ends on the shutdown signal, as an installer that replaces its files
+// needs: its box stands alone, without a shown window of the watcher's, and goes with it.
+TEST(WatcherShutdownWhileABoxWaits, EndsAndTakesTheBoxAlong) {
+  Installation inst("install", SpoolLevels::Missing);
+  const fs::path level = inst.spoolDir().parent_path().parent_path();  // <common>/tarvelo/<ns>
+  std::error_code ec;
+  fs::remove_all(level, ec);
+  fs::create_directories(level.parent_path());
+  WriteFile(level, "not a folder");
+  ChildProcess watcher;
+  ASSERT_TRUE(StartWatcher(watcher, inst));
+  ASSERT_TRUE(WaitForBox(inst, 1, Timing().patience)) << "no message shown";
+  WriteFile(inst.res() / "stop.txt", "");
+  EXPECT_EQ(watcher.WaitExit(Timing().patience), 0) << "still waiting for the message's answer";
+  fs::remove(level, ec);
 }
 
 }  // namespace

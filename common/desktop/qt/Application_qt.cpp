@@ -70,7 +70,12 @@ void ShowBoxInChild(const char* kind, const std::u16string& caption, const std::
   for (std::u16string arg : {GetInstallDir() + u"tarvelobox", FromUtf8(kind), caption, text}) {
     cmd.push_back(TCommandArg{std::move(arg), false, u""});
   }
-  if (RunAndWait(cmd, SW_HIDE_MODE) != 0) {
+  // Like the box of a windowless program on Windows, it goes when the program ends (the shutdown
+  // signal handled meanwhile).
+  TRunOptions options;
+  options.stopRequested = [] { return Application().Terminated(); };
+  const int32_t result = RunAndWait(cmd, SW_HIDE_MODE, options);
+  if (result != 0 && !Application().Terminated()) {
     std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
   }
 }
