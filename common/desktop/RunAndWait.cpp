@@ -1,8 +1,5 @@
 #include "desktop/RunAndWait.h"
 
-#include <chrono>
-#include <thread>
-
 #include "desktop/Application.h"
 
 namespace tarvelo {
@@ -19,7 +16,8 @@ int32_t RunAndWait(const TCommandLine& cmd, uint16_t showMode, const TRunOptions
       child.Stop();
       continue;  // its end is looked at without a pause
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The poll's pause, cut short when the child ends.
+    child.AwaitEnd(50);
   }
 }
 

@@ -39,6 +39,9 @@ class TChildProcess {
   std::optional<int32_t> Poll();
   // Ends the child and everything it started, at once; Poll then yields a result that is not 0.
   void Stop();
+  // Waits until the child ends, at most for the given time; returns at once when it has ended (or
+  // none was started), so that a caller's pause between polls never outlasts the child.
+  void AwaitEnd(int milliseconds);
 
   struct Impl;
 

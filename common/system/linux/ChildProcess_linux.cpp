@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -206,10 +209,15 @@ struct TChildProcess::Impl {
   std::optional<int32_t> result;  // once read, the child's pid may belong to someone else
   pid_t reaper = -1;
   int reaperPipe = -1;
+  int pidFd = -1;  // readable once the child has ended; -1 where the kernel has no pidfd
 
   // Kills what is left of the group, lets the reaper go without a kill, and only then reaps the
   // child: until the reaper has heard "done", the group's id must still be ours.
   int32_t Finish() {
+    if (pidFd >= 0) {
+      close(pidFd);
+      pidFd = -1;
+    }
     kill(-pid, SIGKILL);
     DismissReaper();
     int status = 0;
@@ -267,6 +275,8 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams 
     impl_->result.reset();
     return false;
   }
+  impl_->pidFd = static_cast<int>(syscall(SYS_pidfd_open, impl_->pid, 0));
+  if (impl_->pidFd >= 0) fcntl(impl_->pidFd, F_SETFD, FD_CLOEXEC);
   return true;
 }
 
@@ -286,6 +296,24 @@ std::optional<int32_t> TChildProcess::Poll() {
 
 void TChildProcess::Stop() {
   if (impl_->pid > 0) kill(-impl_->pid, SIGKILL);
+}
+
+void TChildProcess::AwaitEnd(int milliseconds) {
+  if (impl_->result || impl_->pid <= 0) return;
+  if (impl_->pidFd < 0) {
+    usleep(static_cast<useconds_t>(milliseconds) * 1000);
+    return;
+  }
+  pollfd ended{impl_->pidFd, POLLIN, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&ended, 1, static_cast<int>(left.count())) >= 0 ||
+        errno != EINTR) {
+      return;
+    }
+  }
 }
 
 namespace {

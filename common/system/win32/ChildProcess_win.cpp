@@ -103,6 +103,11 @@ void TChildProcess::Stop() {
   if (impl_->job) TerminateJobObject(impl_->job.Get(), 1);
 }
 
+void TChildProcess::AwaitEnd(int milliseconds) {
+  if (!impl_->process) return;
+  WaitForSingleObject(impl_->process.Get(), static_cast<DWORD>(milliseconds));
+}
+
 void StartProgram(const std::u16string& program, const std::u16string& workDir,
                   const std::u16string& /*logFile: a program started by the shell has no output*/) {
   const std::wstring file = win::Wide(program);
