@@ -49,6 +49,10 @@ id "$user" >/dev/null 2>&1 ||
 as_user() { runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$work/home" "$@"; }
 mkdir -p "$work/home"
 chown "$user" "$work/home"
+# The user's half, where the test user may read it (the checkout may lie in root's home).
+session="$work/wayland-session.bash"
+cp tests/e2e/wayland-session.bash "$session"
+chmod 644 "$session"
 
 # new_installation DIR: the test build's programs, one job, the dialog proposing a folder of ours.
 new_installation() {
@@ -109,12 +113,12 @@ CONF
   elif [ -z "${3:-}" ]; then
     as_user XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wl" DISPLAY="$display" SWAYSOCK="$sock" \
       INSTALL="$dir/inst" OUT="$dir" SHOT="$frame_colour" \
-      bash -c "source '$root/tests/e2e/wayland-session.bash'; panel_round" >"$dir/result" 2>&1
+      bash -c "source '$session'; panel_round" >"$dir/result" 2>&1
     judge "$name" "$dir/result" "$dir/converter.log"
   else
     as_user XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$wl" SWAYSOCK="$sock" \
       INSTALL="$dir/inst" OUT="$dir" \
-      bash -c "source '$root/tests/e2e/wayland-session.bash'; native_round" >"$dir/result" 2>&1
+      bash -c "source '$session'; native_round" >"$dir/result" 2>&1
     judge "$name" "$dir/result" "$dir/converter.log"
   fi
   end_session "$run"
@@ -140,7 +144,7 @@ mutter_round() {
   else
     as_user XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY=wayland-0 DISPLAY="$display" \
       XAUTHORITY="$auth" INSTALL="$dir/inst" OUT="$dir" \
-      bash -c "source '$root/tests/e2e/wayland-session.bash'; panel_round" >"$dir/result" 2>&1
+      bash -c "source '$session'; panel_round" >"$dir/result" 2>&1
     judge "$name" "$dir/result" "$dir/converter.log"
   fi
   end_session "$run"
