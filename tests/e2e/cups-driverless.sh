@@ -10,13 +10,13 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 source tests/e2e/private-cupsd.bash
+source tests/e2e/printer-app.bash
 
 user=tarvelo-test
 work=$(mktemp -d /tmp/tarvelo-e2e-driverless.XXXXXX)
 chmod 755 "$work"
 common="$work/common"
 ns="e2e-driverless-$$"
-app_pid=""
 
 say() { echo "cups-driverless: $*"; }
 
@@ -30,50 +30,31 @@ fail() {
 
 cleanup() {
   cupsd_stop
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid"
-    wait "$app_pid" 2>/dev/null
-  fi
+  app_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 [ "$(id -u)" -eq 0 ] || fail "must run as root (it starts cupsd and prints as another user)"
-if ! { cmake --preset linux && cmake --build --preset linux -j2 --target tarvelo_backend \
-  tarvelo_printer tarvelo_setup; } >"$work/build.log" 2>&1; then
-  tail -n 20 "$work/build.log"
-  fail "build failed"
-fi
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
   fail "cannot create user $user"
+t0=$SECONDS
 mkdir -p "$common" && chmod 755 "$common"
+app_start "$work" "$common" "$ns" || fail "the printer application did not start"
 build/linux/bin/tarvelo-setup levels "$common" "$ns" || fail "tarvelo-setup made no levels"
 spool="$common/tarvelo/$ns/$user"
-
-t0=$SECONDS
-socket="$work/run/printer.sock"
-TARVELO_COMMON_APPDATA="$common" build/linux/bin/tarvelo-printer --socket "$socket" \
-  --spool "$work/app-spool" --device-uri "tarvelo:/$ns" \
-  --backend "$PWD/build/linux/cups-backend/tarvelo" --log "$work/app.log" \
-  >"$work/app.out" 2>&1 &
-app_pid=$!
-for _ in $(seq 100); do
-  [ -S "$socket" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the printer application ended: $(cat "$work/app.out")"
-  sleep 0.02
-done
 [ "$(stat -c '%U:%G %a' "$work/run")" = "root:lp 750" ] ||
   fail "the socket's folder is $(stat -c '%U:%G %a' "$work/run")"
 # Nothing but the socket: no TCP listener of the application's.
-ss -ltnp 2>/dev/null | grep -q "pid=$app_pid," && fail "the printer application listens on TCP"
+ss -ltnp 2>/dev/null | grep -q "pid=$APP_PID," && fail "the printer application listens on TCP"
 
 cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" ||
   fail "private cupsd did not start"
 # CUPS's own IPP backend reaches the application, with the mode it has in the system's folder.
 install -o root -g root -m "$(stat -c %a /usr/lib/cups/backend/ipp)" /usr/lib/cups/backend/ipp \
   "$work/cups/serverbin/backend/ipp"
-uri="ipp://$(sed 's|/|%2F|g' <<<"$socket")/ipp/print"
+uri=$APP_URI
 lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "$uri" -m everywhere -o PageSize=A4 \
   -o printer-is-shared=false -o printer-error-policy=abort-job \
   -o printer-op-policy=authenticated >"$work/lpadmin.out" 2>&1 ||
@@ -128,14 +109,16 @@ check_print doc.txt "Text (Ansicht)" 1 -
 check_print doc.png "Bild" 1 -
 say "  PDF, PostScript, text and image arrived as PDF with Title and Author"
 
-# Only root and lp may open the socket: the user's own IPP request does not get through.
+# Only root and lp may open the socket: the user cannot even reach its path, and the user's own
+# IPP request does not get through.
+as_user test -e "$APP_SOCKET" && fail "$user can reach $APP_SOCKET"
 if as_user ipptool -T 3 "$uri" /usr/share/cups/ipptool/get-printer-attributes.test \
   >"$work/direct.out" 2>&1; then
   fail "$user reached the printer application's socket directly"
 fi
 grep -qi "permission denied\|unable to connect" "$work/direct.out" ||
   fail "the direct request failed otherwise: $(head -n 3 "$work/direct.out")"
-say "  $user cannot reach the socket: $(grep -i "permission denied\|unable to connect" "$work/direct.out" | head -n 1)"
+say "  $user cannot reach the socket"
 
 # Printing as another user is refused by the queue's policy.
 before=$(ls -A "$common/tarvelo/$ns" | wc -l)

@@ -60,7 +60,9 @@ int CopiesOf(pappl_job_t* job) {
 }
 
 bool DeliverFile(pappl_job_t* job, int copies) {
-  int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+  // A job closed without a document has nothing to write.
+  const char* name = papplJobGetFilename(job);
+  int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
     return false;
@@ -142,9 +144,23 @@ ssize_t WriteDevice(pappl_device_t*, const void*, size_t bytes) {
   return static_cast<ssize_t>(bytes);
 }
 
+// IPP Everywhere asks for Identify-Printer; a printer without a panel can only say so in its log.
+void Identify(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
+  papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify-Printer: %s", message ? message : "");
+}
+
 bool DriverCallback(pappl_system_t*, const char*, const char*, const char*,
-                    pappl_pr_driver_data_t* data, ipp_t**, void*) {
+                    pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
+  // What IPP Everywhere asks for beyond PAPPL's own: a PDF keeps its colours as they are.
+  *attrs = ippNew();
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr,
+               "auto");
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported",
+               nullptr, "auto");
   data->printfile_cb = PrintFile;
+  data->identify_cb = Identify;
+  data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   data->rstartjob_cb = StartRasterJob;
   data->rstartpage_cb = StartRasterPage;
   data->rwriteline_cb = WriteRasterLine;
@@ -155,7 +171,7 @@ bool DriverCallback(pappl_system_t*, const char*, const char*, const char*,
   data->ppm = 60;
   data->ppm_color = 60;
   data->kind = PAPPL_KIND_DOCUMENT;
-  data->orient_default = IPP_ORIENT_NONE;
+  data->orient_default = IPP_ORIENT_PORTRAIT;
   data->color_supported = static_cast<pappl_color_mode_t>(
       PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_COLOR | PAPPL_COLOR_MODE_MONOCHROME);
   data->color_default = PAPPL_COLOR_MODE_AUTO;
