@@ -90,7 +90,31 @@ done
 # The installed backend takes its spool root from nowhere but its build.
 ! grep -q TARVELO_COMMON_APPDATA /usr/lib/cups/backend/tarvelo ||
   fail "the installed backend reads TARVELO_COMMON_APPDATA"
-LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue has no tarvelo:/ URI"
+# The queue is the driverless one on the printer application's socket, made without a warning.
+app_uri="ipp://%2Frun%2Ftarvelo-printer%2Fprinter.sock/ipp/print"
+driverless() { LC_ALL=C lpstat -v tarvelo | grep -qF "$app_uri"; }
+driverless || fail "the queue is not the driverless one: $(lpstat -v tarvelo)"
+grep -qi "deprecated" "$log" && fail "the installation warned: $(grep -i deprecated "$log")"
+[ "$(stat -c '%U:%G %a' /run/tarvelo-printer)" = "root:lp 750" ] ||
+  fail "the socket's folder is $(stat -c '%U:%G %a' /run/tarvelo-printer)"
+app_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$install/tarvelo-printer" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+[ -n "$(app_pids)" ] || fail "no printer application runs"
+# An upgrade moves a classic queue of an earlier installation over, without a warning.
+lpadmin -p tarvelo -E -v tarvelo:/standard -P "$install/tarvelo.ppd" 2>/dev/null ||
+  fail "cannot make a classic queue"
+deb=$(ls -t build/linux-release/tarvelo_*.deb | head -n 1)
+apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=300 "$PWD/$deb" >"$work/upgrade.log" 2>&1 ||
+  fail "the upgrade failed: $(tail -n 5 "$work/upgrade.log")"
+grep -qi "deprecated" "$work/upgrade.log" && fail "the upgrade warned: $(grep -i deprecated "$work/upgrade.log")"
+driverless || fail "the upgrade left the queue classic: $(lpstat -v tarvelo)"
+[ "$(app_pids | wc -l)" = 1 ] || fail "after the upgrade the printer application runs $(app_pids | wc -l) times"
+say "upgrade: the classic queue became the driverless one"
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || fail "no user $user"
 if setsid -w setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
@@ -117,5 +141,6 @@ alive "$watcher_pid" && fail "removing the package did not end the running watch
 watcher_pid=""
 lpstat -v tarvelo >/dev/null 2>&1 && fail "removing the package left the queue"
 [ -e /usr/lib/cups/backend/tarvelo ] && fail "removing the package left the backend"
+[ -z "$(app_pids)" ] || fail "removing the package left the printer application running"
 
-say "PASSED (package installed, document printed and claimed, queue guarded, removal clean)"
+say "PASSED (package installed, driverless queue, document printed and claimed, queue guarded, upgrade from the classic queue, removal clean)"
