@@ -30,6 +30,12 @@ app_start() {
 app_stop() {
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
     kill "$APP_PID"
+    # PAPPL waits for unfinished jobs (a held one never ends) before it ends.
+    for _ in $(seq 50); do
+      kill -0 "$APP_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
   fi
   APP_PID=""
