@@ -18,7 +18,16 @@ install(TARGETS tarvelo_filter RUNTIME DESTINATION usr/lib/cups/filter)
 install(TARGETS tarvelo_backend RUNTIME DESTINATION usr/lib/cups/backend
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# The printer application for the driverless queue, its service script and systemd unit.
+install(TARGETS tarvelo_printer RUNTIME DESTINATION "${install_rel}")
+
 set(packaging "${CMAKE_BINARY_DIR}/packaging")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/tarvelo-printer-service.in"
+               "${packaging}/tarvelo-printer-service" @ONLY)
+install(PROGRAMS "${packaging}/tarvelo-printer-service" DESTINATION "${install_rel}")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/tarvelo-printer.service.in"
+               "${packaging}/tarvelo-printer.service" @ONLY)
+install(FILES "${packaging}/tarvelo-printer.service" DESTINATION lib/systemd/system)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/tarvelohelper.desktop.in"
                "${packaging}/tarvelohelper.desktop" @ONLY)
 install(FILES "${packaging}/tarvelohelper.desktop" DESTINATION etc/xdg/autostart)

@@ -10,7 +10,7 @@ packages=(
   wine64 wine fonts-wine
   googletest libgtest-dev
   xvfb xauth xdotool x11-utils openbox x11-apps imagemagick fonts-dejavu-core
-  ghostscript poppler-utils libqpdf-dev
+  ghostscript poppler-utils libqpdf-dev libpappl-dev cups-ipp-utils
   fonts-ipafont-gothic fonts-ipafont-mincho
   cups cups-client cups-bsd cups-filters
   dpkg-dev file lintian

@@ -96,6 +96,12 @@ switches=$(tarvelo_variables_in /usr/lib/cups/backend/tarvelo "${installed[@]}" 
   grep -vx TARVELO_COMMON_APPDATA)
 [ -z "$switches" ] || fail "the installed files read test switches: $switches"
 LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue has no tarvelo:/ URI"
+grep -qi "deprecated" "$log" && fail "the installation warned: $(grep -i deprecated "$log")"
+# Where CUPS still makes a classic queue, the printer application is not needed and does not run.
+for p in /proc/[0-9]*; do
+  [ "$(readlink "$p/exe" 2>/dev/null)" = "$install/tarvelo-printer" ] &&
+    fail "the printer application runs beside the classic queue"
+done
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || fail "no user $user"
 if setsid -w setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
@@ -122,5 +128,6 @@ alive "$watcher_pid" && fail "removing the package did not end the running watch
 watcher_pid=""
 lpstat -v tarvelo >/dev/null 2>&1 && fail "removing the package left the queue"
 [ -e /usr/lib/cups/backend/tarvelo ] && fail "removing the package left the backend"
+[ -z "$(app_pids)" ] || fail "removing the package left the printer application running"
 
-say "PASSED (package installed, document printed and claimed, queue guarded, removal clean)"
+say "PASSED (package installed, driverless queue, document printed and claimed, queue guarded, upgrade from the classic queue, removal clean)"

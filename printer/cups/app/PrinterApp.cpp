@@ -1,0 +1,275 @@
+// PAPPL calls the driver in a thread per job: the callbacks only hand the document on (Delivery
+// runs the backend as a child) and never change the process's ids.
+#include "PrinterApp.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pappl/pappl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "RasterPdf.h"
+
+namespace tarvelo::printer {
+
+namespace {
+
+const TPrinterAppConfig* gConfig = nullptr;
+constexpr const char* kDriver = "tarvelo_pdf";
+constexpr const char* kPrinterName = "tarvelo";
+
+// One document through the backend; a passing fault is tried again while the job waits (CUPS's
+// ipp backend waits for the job's end meanwhile); a refusal, or the last failed try, aborts the
+// job, which CUPS then cancels without stopping its queue.
+bool DeliverDocument(pappl_job_t* job, int fd, int copies) {
+  TJobDocument doc{papplJobGetID(job), papplJobGetUsername(job) ? papplJobGetUsername(job) : "",
+                   papplJobGetName(job) ? papplJobGetName(job) : "", copies, fd};
+  for (int attempt = 1;; ++attempt) {
+    TDeliveryResult result = Deliver(gConfig->delivery, doc);
+    for (std::size_t at = 0; at < result.messages.size();) {
+      std::size_t end = result.messages.find('\n', at);
+      if (end == std::string::npos) end = result.messages.size();
+      std::string line = result.messages.substr(at, end - at);
+      if (!line.empty()) {
+        papplLogJob(job, PAPPL_LOGLEVEL_WARN, "%s", line.c_str());
+        if (line.rfind("ERROR: ", 0) == 0) papplJobSetMessage(job, "%s", line.c_str() + 7);
+      }
+      at = end + 1;
+    }
+    if (result.outcome == DeliveryOutcome::Delivered) return true;
+    if (result.outcome == DeliveryOutcome::Refused || attempt >= gConfig->tries) {
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+      return false;
+    }
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Trying again in %d s (try %d of %d).",
+                gConfig->retrySeconds, attempt + 1, gConfig->tries);
+    std::this_thread::sleep_for(std::chrono::seconds(gConfig->retrySeconds));
+  }
+}
+
+int CopiesOf(pappl_job_t* job) {
+  ipp_attribute_t* attr = papplJobGetAttribute(job, "copies");
+  return attr != nullptr ? std::max(1, ippGetInteger(attr, 0)) : 1;
+}
+
+bool DeliverFile(pappl_job_t* job, int copies) {
+  // A job closed without a document has nothing to write.
+  const char* name = papplJobGetFilename(job);
+  int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
+    return false;
+  }
+  const bool ok = DeliverDocument(job, fd, copies);
+  close(fd);
+  return ok;
+}
+
+// PDF, the native format, comes unchanged.
+bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
+  return DeliverFile(job, options->copies);
+}
+
+// PostScript stays PostScript: the backend writes it as the classic queue does.
+bool FilterPostScript(pappl_job_t* job, pappl_device_t*, void*) {
+  return DeliverFile(job, CopiesOf(job));
+}
+
+// Raster documents (PWG and Apple raster, and what PAPPL rasterises itself: JPEG, PNG) become a
+// PDF whose pages keep the raster's page size.
+bool StartRasterJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
+  papplJobSetData(job, new TRasterPdf);
+  return true;
+}
+
+TRasterPdf* RasterOf(pappl_job_t* job) {
+  return static_cast<TRasterPdf*>(papplJobGetData(job));
+}
+
+bool StartRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+  const cups_page_header2_t& h = options->header;
+  const unsigned components = h.cupsNumColors == 3 ? 3 : 1;
+  if (h.cupsBitsPerColor != 8) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported raster depth %u.", h.cupsBitsPerColor);
+    return false;
+  }
+  const double xdpi = h.HWResolution[0] > 0 ? h.HWResolution[0] : 72;
+  const double ydpi = h.HWResolution[1] > 0 ? h.HWResolution[1] : 72;
+  RasterOf(job)->StartPage(h.cupsWidth, h.cupsHeight, components, h.cupsWidth * 72.0 / xdpi,
+                           h.cupsHeight * 72.0 / ydpi);
+  return true;
+}
+
+bool WriteRasterLine(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned,
+                     const unsigned char* line) {
+  RasterOf(job)->AddLine(line);
+  return true;
+}
+
+bool EndRasterPage(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
+  RasterOf(job)->EndPage();
+  return true;
+}
+
+bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
+  std::unique_ptr<TRasterPdf> raster(RasterOf(job));
+  papplJobSetData(job, nullptr);
+  std::string pdf;
+  if (!raster->Finish(&pdf)) return false;
+  raster.reset();
+  // A file nobody else can open, gone when closed.
+  int fd = open(gConfig->spoolDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = write(fd, pdf.data(), pdf.size()) == static_cast<ssize_t>(pdf.size());
+  // PAPPL repeats the pages of a raster document itself.
+  (void)options;
+  ok = ok && DeliverDocument(job, fd, 1);
+  close(fd);
+  return ok;
+}
+
+// The device is only the namespace's URI: the backend does all writing.
+bool OpenDevice(pappl_device_t*, const char*, const char*) {
+  return true;
+}
+void CloseDevice(pappl_device_t*) {}
+ssize_t WriteDevice(pappl_device_t*, const void*, size_t bytes) {
+  return static_cast<ssize_t>(bytes);
+}
+
+// IPP Everywhere asks for Identify-Printer; a printer without a panel can only say so in its log.
+void Identify(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
+  papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify-Printer: %s", message ? message : "");
+}
+
+bool DriverCallback(pappl_system_t*, const char*, const char*, const char*,
+                    pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
+  // What IPP Everywhere asks for beyond PAPPL's own: a PDF keeps its colours as they are.
+  *attrs = ippNew();
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr,
+               "auto");
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported",
+               nullptr, "auto");
+  data->printfile_cb = PrintFile;
+  data->identify_cb = Identify;
+  data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data->rstartjob_cb = StartRasterJob;
+  data->rstartpage_cb = StartRasterPage;
+  data->rwriteline_cb = WriteRasterLine;
+  data->rendpage_cb = EndRasterPage;
+  data->rendjob_cb = EndRasterJob;
+  data->format = "application/pdf";
+  std::snprintf(data->make_and_model, sizeof data->make_and_model, "tarvelo PDF");
+  data->ppm = 60;
+  data->ppm_color = 60;
+  data->kind = PAPPL_KIND_DOCUMENT;
+  data->orient_default = IPP_ORIENT_PORTRAIT;
+  data->color_supported = static_cast<pappl_color_mode_t>(
+      PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_COLOR | PAPPL_COLOR_MODE_MONOCHROME);
+  data->color_default = PAPPL_COLOR_MODE_AUTO;
+  data->content_default = PAPPL_CONTENT_AUTO;
+  data->quality_default = IPP_QUALITY_NORMAL;
+  data->scaling_default = PAPPL_SCALING_AUTO;
+  data->raster_types = static_cast<pappl_raster_type_t>(PAPPL_PWG_RASTER_TYPE_SGRAY_8 |
+                                                        PAPPL_PWG_RASTER_TYPE_SRGB_8);
+  data->duplex = PAPPL_DUPLEX_NONE;
+  data->sides_supported = PAPPL_SIDES_ONE_SIDED;
+  data->sides_default = PAPPL_SIDES_ONE_SIDED;
+  data->num_resolution = 2;
+  data->x_resolution[0] = data->y_resolution[0] = 150;
+  data->x_resolution[1] = data->y_resolution[1] = 300;
+  data->x_default = data->y_default = 300;
+  data->left_right = 423;
+  data->bottom_top = 423;
+  static const char* media[] = {"iso_a4_210x297mm", "iso_a3_297x420mm", "iso_a5_148x210mm",
+                                "na_letter_8.5x11in", "na_legal_8.5x14in"};
+  data->num_media = sizeof media / sizeof media[0];
+  for (int i = 0; i < data->num_media; ++i) data->media[i] = media[i];
+  data->num_source = 1;
+  data->source[0] = "auto";
+  data->num_type = 1;
+  data->type[0] = "stationery";
+  pappl_media_col_t& a4 = data->media_default;
+  std::snprintf(a4.size_name, sizeof a4.size_name, "iso_a4_210x297mm");
+  a4.size_width = 21000;
+  a4.size_length = 29700;
+  a4.left_margin = a4.right_margin = 423;
+  a4.top_margin = a4.bottom_margin = 423;
+  std::snprintf(a4.source, sizeof a4.source, "auto");
+  std::snprintf(a4.type, sizeof a4.type, "stationery");
+  data->media_ready[0] = a4;
+  return true;
+}
+
+// The socket's folder: only root and lp (CUPS's backends) may enter it, so no other user can
+// reach the printer and claim to be someone else.
+bool MakeSocketFolder(const std::string& socket) {
+  const std::string folder = socket.substr(0, socket.rfind('/'));
+  group* lp = getgrnam("lp");
+  const gid_t gid = lp != nullptr ? lp->gr_gid : 0;
+  if (mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) return false;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok =
+      fstat(fd, &st) == 0 && st.st_uid == 0 && fchown(fd, 0, gid) == 0 && fchmod(fd, 0750) == 0;
+  close(fd);
+  if (ok) unlink(socket.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int RunPrinterApp(const TPrinterAppConfig& config) {
+  gConfig = &config;
+  if (!MakeSocketFolder(config.socket)) {
+    std::fprintf(stderr, "tarvelo-printer: cannot make the socket's folder for %s: %s\n",
+                 config.socket.c_str(), std::strerror(errno));
+    return 1;
+  }
+  mkdir(config.spoolDir.c_str(), 0700);
+  // No TCP port, no TLS, no DNS-SD name, no web pages.
+  pappl_system_t* system =
+      papplSystemCreate(PAPPL_SOPTIONS_NO_TLS, "tarvelo", 0, nullptr, config.spoolDir.c_str(),
+                        config.logFile.c_str(), PAPPL_LOGLEVEL_INFO, nullptr, false);
+  if (system == nullptr) return 1;
+  if (!papplSystemAddListeners(system, config.socket.c_str())) {
+    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", config.socket.c_str(),
+                 std::strerror(errno));
+    papplSystemDelete(system);
+    return 1;
+  }
+  static pappl_pr_driver_t drivers[] = {{kDriver, "tarvelo PDF", nullptr, nullptr}};
+  papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, nullptr, DriverCallback, nullptr);
+  papplDeviceAddScheme("tarvelo", PAPPL_DEVTYPE_CUSTOM_LOCAL, nullptr, OpenDevice, CloseDevice,
+                       nullptr, WriteDevice, nullptr, nullptr);
+  papplSystemAddMIMEFilter(system, "application/postscript", "application/pdf", FilterPostScript,
+                           nullptr);
+  pappl_printer_t* printer =
+      papplPrinterCreate(system, 0, kPrinterName, kDriver, "MFG:tarvelo;MDL:PDF;CMD:PDF,PS;",
+                         config.delivery.deviceUri.c_str());
+  if (printer == nullptr) {
+    std::fprintf(stderr, "tarvelo-printer: cannot make the printer\n");
+    papplSystemDelete(system);
+    return 1;
+  }
+  papplPrinterSetDNSSDName(printer, nullptr);
+  // Jobs are written one child each; CUPS need not wait for the one before.
+  papplPrinterSetMaxActiveJobs(printer, 0);
+  papplSystemSetDefaultPrinterID(system, papplPrinterGetID(printer));
+  papplSystemRun(system);
+  papplSystemDelete(system);
+  return 0;
+}
+
+}  // namespace tarvelo::printer
