@@ -348,6 +348,8 @@ done
 grep -q "\[Job $job\] tarvelo: .*made no progress" "$work/cups/log/error_log" ||
   fail "the stopped process of job $job was not ended"
 ended_after=$((SECONDS - stopped_at))
+# Said before the backend has reaped it: gone within moments.
+for _ in $(seq 100); do alive "$writer" || break; sleep 0.05; done
 alive "$writer" && fail "the stopped process $writer still exists"
 LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o tarvelo | grep -q "^tarvelo-$job " ||
   fail "job $job was not kept for a retry"

@@ -128,6 +128,5 @@ alive "$watcher_pid" && fail "removing the package did not end the running watch
 watcher_pid=""
 lpstat -v tarvelo >/dev/null 2>&1 && fail "removing the package left the queue"
 [ -e /usr/lib/cups/backend/tarvelo ] && fail "removing the package left the backend"
-[ -z "$(app_pids)" ] || fail "removing the package left the printer application running"
 
-say "PASSED (package installed, driverless queue, document printed and claimed, queue guarded, upgrade from the classic queue, removal clean)"
+say "PASSED (package installed, classic queue without a drivers warning, document printed and claimed, queue guarded, removal clean)"
