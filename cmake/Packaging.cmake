@@ -48,7 +48,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides"
         DESTINATION usr/share/lintian/overrides RENAME tarvelo)
 install(CODE "set(TARVELO_SPLIT_FILES \"${install_rel}/tarvelo;${install_rel}/tarvelohelper;\
 ${install_rel}/tarvelobox;${install_rel}/tarvelo-setup;usr/lib/cups/backend/tarvelo;\
-usr/lib/cups/filter/tarvelo-filter\")
+usr/lib/cups/filter/tarvelo-filter;${install_rel}/tarvelo-printer\")
 set(TARVELO_DEBUG_DIR \"${CMAKE_BINARY_DIR}/debug\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake\")")
 

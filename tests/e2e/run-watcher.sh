@@ -7,6 +7,8 @@
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+lib_name=run-watcher
+source scripts/lib.sh # tarvelo_variables_in
 work=$(mktemp -d /tmp/tarvelo-e2e-run.XXXXXX)
 log="$work/run.log"
 install=/opt/tarvelo
