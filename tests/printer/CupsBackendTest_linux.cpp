@@ -736,11 +736,15 @@ TEST(Backend, PdfInfoCopyStaysOutOfTheSharedTemporaryFolder) {
   Result r = RunProgram(
       "/usr/bin/unshare",
       {"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-       // A read-only /tmp; the spool root, where it lies below /tmp, is carried over into it.
-       "set -e; c=$1; shift; mount --bind /tmp /mnt; mount -t tmpfs -o size=16k tarvelo-test /tmp; "
-       "case $c in /tmp/*) mkdir -p \"$c\"; mount --bind \"/mnt${c#/tmp}\" \"$c\";; esac; "
+       // A read-only /tmp; the spool root and the backend's folder, where they lie below /tmp
+       // (a checkout there), are carried over into it.
+       "set -e; s=$1; b=$2; shift 2; mount --bind /tmp /mnt; "
+       "mount -t tmpfs -o size=16k tarvelo-test /tmp; "
+       "for c in \"$s\" \"$b\"; do case $c in /tmp/*) mkdir -p \"$c\"; "
+       "mount --bind \"/mnt${c#/tmp}\" \"$c\";; esac; done; "
        "mount -o remount,ro /tmp; exec \"$@\"",
-       "sh", spool.common().string(), TARVELO_BACKEND_PROGRAM, "7", user->name, "Eigen", "1", ""},
+       "sh", spool.common().string(), fs::path(TARVELO_BACKEND_PROGRAM).parent_path().string(),
+       TARVELO_BACKEND_PROGRAM, "7", user->name, "Eigen", "1", ""},
       spool.Env(), [&](int fd) { WriteAll(fd, pdf); });
   if (r.exitCode != 0 && r.err.find("mount") != std::string::npos) {
     GTEST_SKIP() << "no private mount here: " << r.err;
