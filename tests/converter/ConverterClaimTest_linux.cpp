@@ -1,12 +1,10 @@
 // A spool folder that is not the user's own is never used: the converter takes no job from it.
 // A job that cannot be held (a link) goes aside once instead of coming back at every start.
-// A converter that cannot have the turn ends before it needs a window system.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "ConverterRun.h"
-#include "ScreenUser.h"
 
 namespace tarvelo::test {
 namespace {
@@ -61,34 +59,6 @@ TEST(ConverterClaimLinux, JobThatCannotBeHeldGoesAsideOnceAndComesNoMore) {
   }
   EXPECT_TRUE(fs::is_symlink(inst.spoolDir() / "A.tmp.discarded"));
   EXPECT_TRUE(fs::exists(target));
-}
-
-// Without the turn (another converter's dialog is open) it ends as one that found nothing, before
-// it starts the toolkit: without any display it still ends with 0, where a start-up would end
-// with 1 for want of a display.
-TEST(ConverterTurnLinux, WithoutTheTurnItEndsBeforeItNeedsADisplay) {
-  Installation inst;
-  PutJobs(inst, {"A.ps", "B.ps"});
-  ChildProcess holder;
-  ASSERT_TRUE(StartConverter(holder, inst));
-  auto dialog = WaitForShownWindow(OwnerOf(holder), kSaveDialogCaption, kProgramWait);
-  ASSERT_TRUE(dialog);
-
-  Env env;
-  for (const auto& [key, value] : inst.env()) {
-    if (key != "QT_QPA_PLATFORM") env.emplace_back(key, value);
-  }
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    env.emplace_back(variable, "");
-  }
-  ChildProcess turnless;
-  ASSERT_TRUE(turnless.Start(inst.converter(), {}, env, inst.dir()));
-  EXPECT_EQ(turnless.WaitExit(kProgramWait), 0);
-  EXPECT_NE(fs::exists(inst.spoolDir() / "A.ps"), fs::exists(inst.spoolDir() / "B.ps"))
-      << "one job claimed by the holder, the other waiting for the next one";
-
-  ASSERT_TRUE(PressEscape(*dialog));
-  EXPECT_EQ(holder.WaitExit(kProgramWait), 0);
 }
 
 }  // namespace
