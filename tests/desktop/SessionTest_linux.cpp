@@ -2,33 +2,15 @@
 // is there (Xwayland beside a Wayland compositor too, since only there can the panel be placed),
 // Wayland without one, nothing without either; a platform named by the user stays.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
 
+#include "TestSupport.h"
 #include "desktop/qt/Session_p.h"
 
 namespace tarvelo {
 namespace {
-
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* value = getenv(name)) value_ = value;
-  }
-  ~SavedVariable() {
-    if (value_) {
-      setenv(name_, value_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
 
 TEST(SessionLinux, PlatformForTheSession) {
   const struct {
@@ -46,21 +28,13 @@ TEST(SessionLinux, PlatformForTheSession) {
       {"", "", "", false, ""},
       {"offscreen", nullptr, "wayland-0", true, "offscreen"},
   };
-  const SavedVariable saved[] = {SavedVariable("QT_QPA_PLATFORM"), SavedVariable("DISPLAY"),
-                                 SavedVariable("WAYLAND_DISPLAY")};
+  auto value = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-"));
-    auto put = [](const char* name, const char* value) {
-      if (value) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    };
-    put("QT_QPA_PLATFORM", c.platform);
-    put("DISPLAY", c.display);
-    put("WAYLAND_DISPLAY", c.wayland);
+    const test::EnvVar platform("QT_QPA_PLATFORM", value(c.platform));
+    const test::EnvVar display("DISPLAY", value(c.display));
+    const test::EnvVar wayland("WAYLAND_DISPLAY", value(c.wayland));
     EXPECT_EQ(session::ChoosePlatform(), c.usable);
     const char* chosen = getenv("QT_QPA_PLATFORM");
     if (c.chosen) {

@@ -8,7 +8,7 @@
 # Wayland, placed by the compositor): nothing before the dialog is answered, then the panel at its
 # full size. Run as root, with the Linux test build (build/linux). Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
 user=tarvelo-test
 bin=$root/build/linux/bin

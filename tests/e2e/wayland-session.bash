@@ -7,6 +7,23 @@
 ok() { echo "ok: $*"; }
 bad() { echo "FAILED: $*"; }
 
+# first_output TRIES PAUSE COMMAND...: the first thing the command prints, asked up to TRIES times
+# PAUSE seconds apart; nothing when it never prints anything.
+first_output() {
+  local tries=$1 pause=$2 out=""
+  shift 2
+  for _ in $(seq "$tries"); do
+    out=$("$@")
+    [ -n "$out" ] && break
+    sleep "$pause"
+  done
+  echo "$out"
+}
+
+# The save dialog's X window, when shown.
+dialog_window() {
+  xdotool search --onlyvisible --name '^Wohin m' 2>/dev/null | head -n 1
+}
 # The panel's X window (caption "Erzeuge PDF-Datei" or "PDF-Datei erzeugt"), when shown.
 panel_window() {
   xdotool search --onlyvisible --name '^(Erzeuge PDF-Datei|PDF-Datei erzeugt)$' 2>/dev/null |
@@ -63,12 +80,7 @@ panel_round() {
   export TARVELO_COMMON_APPDATA=$INSTALL/common XDG_CONFIG_HOME=$INSTALL/config
   (cd "$INSTALL" && exec ./tarvelo) >"$OUT/converter.log" 2>&1 &
   pid=$!
-  dialog=""
-  for _ in $(seq 300); do
-    dialog=$(xdotool search --onlyvisible --name '^Wohin m' 2>/dev/null | head -n 1)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
+  dialog=$(first_output 300 0.1 dialog_window)
   if [ -z "$dialog" ]; then
     bad "no save dialog within 30 s"
     kill "$pid"
@@ -164,12 +176,7 @@ native_round() {
   export TARVELO_COMMON_APPDATA=$INSTALL/common XDG_CONFIG_HOME=$INSTALL/config
   (cd "$INSTALL" && exec env -u DISPLAY ./tarvelo) >"$OUT/converter.log" 2>&1 &
   pid=$!
-  seen=""
-  for _ in $(seq 300); do
-    seen=$(tree_window '^Wohin m')
-    [ -n "$seen" ] && break
-    sleep 0.1
-  done
+  seen=$(first_output 300 0.1 tree_window '^Wohin m')
   if [ -z "$seen" ]; then
     bad "no save dialog within 30 s"
     kill "$pid"
@@ -183,12 +190,7 @@ native_round() {
   fi
   # The virtual keyboard needs a moment before the focused window listens to it.
   wtype -s 300 -k Return
-  first=""
-  for _ in $(seq 300); do
-    first=$(tree_window '^(Erzeuge PDF-Datei|PDF-Datei erzeugt)$')
-    [ -n "$first" ] && break
-    sleep 0.02
-  done
+  first=$(first_output 300 0.02 tree_window '^(Erzeuge PDF-Datei|PDF-Datei erzeugt)$')
   case "$first" in
     "200 59" | "200 154") ok "the panel appears at its full size ($first)" ;;
     *) bad "the panel first appears as '$first', not at its full size" ;;

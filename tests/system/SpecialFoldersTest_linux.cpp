@@ -15,31 +15,8 @@
 namespace tarvelo {
 namespace {
 
+using test::EnvVar;
 using test::TempDir;
-
-// Sets or clears an environment variable for one test and restores it afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvVar() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::u16string U(const std::filesystem::path& p) {
   return test::ToU16(p);
