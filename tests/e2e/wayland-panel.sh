@@ -9,6 +9,8 @@
 # full size. Run as root, with the Linux test build (build/linux). Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
+lib_name=wayland-panel
+source scripts/lib.sh # make_installation
 root=$PWD
 user=tarvelo-test
 bin=$root/build/linux/bin
@@ -57,9 +59,9 @@ chmod 644 "$session"
 # new_installation DIR: the test build's programs, one job, the dialog proposing a folder of ours.
 new_installation() {
   local d=$1 u=$user
-  mkdir -p "$d/res" "$d/gs/gs8.70/bin" "$d/common/tarvelo/wl/$u" "$d/config/tarvelo/wl" "$d/out"
+  make_installation "$d" wl
+  mkdir -p "$d/common/tarvelo/wl/$u" "$d/config/tarvelo/wl" "$d/out"
   cp "$bin/tarvelo" "$d/"
-  printf '[settings]\r\nnamespace=wl\r\n' >"$d/res/global.ini"
   ln -s "$(command -v gs)" "$d/gs/gs8.70/bin/gswin32c.exe"
   printf '[settings]\nsavepath=%s/out/\n' "$d" >"$d/config/tarvelo/wl/tarvelo.ini"
   printf '%%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (Hallo) show showpage\n' \
