@@ -17,6 +17,7 @@
 #include "system/SpoolJobs.h"
 #include "system/TempFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -25,6 +26,7 @@ namespace tarvelo::converter {
 std::unique_ptr<TStringList> SpoolFiles;
 std::u16string SettingsDir;
 std::u16string SpoolDir;
+std::u16string Namespace;
 int32_t CloseCountdown = 0;
 bool ShutdownFlag = false;
 bool StopRequested = false;
@@ -42,7 +44,6 @@ const char16_t kTurnFailure[] =
 const char16_t kClaimLeft[] =
     u"Der Druckauftrag %s konnte nicht aus dem Spool-Ordner entfernt werden.";
 
-std::u16string Namespace;
 // Held from the claim until the job is done with, so that the next holder of the turn does not
 // give it back while it is converted.
 TClaimHold ClaimHold;
@@ -68,7 +69,8 @@ void PassTheTurn(const TStringList& couldNotClaim = {}) {
   FindFiles(waiting, SpoolDir, u"*.ps", false, false, true);
   for (const TListEntry& job : waiting) {
     if (!Listed(couldNotClaim, job.Text)) {
-      LaunchConverter(GetInstallDir());
+      // One waiting in line for the turn looks for jobs once it has it.
+      if (!ConverterWaitsInLine(Namespace)) LaunchConverter(GetInstallDir());
       return;
     }
   }
@@ -272,14 +274,15 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
     // in the spool folder for the next start, untouched.
     if (ShutdownFlag) return;
 
-    // The dialog is answered: the next job's dialog may come while this one converts.
-    PassTheTurn();
     ConversionStarted();
     try {
       ini.WriteString(kSettingsSection, kSavePathKey, ExtractFilePath(SaveDialog.FileName));
     } catch (const Exception&) {
       // The folder is merely not remembered; the PDF does not depend on it.
     }
+    // The dialog is answered and its folder remembered: the next job's dialog may come (opening
+    // there) while this one converts.
+    PassTheTurn();
     const int32_t result = Convert(claimedFile);
     ConversionEnded();
     if (StopRequested) {
@@ -302,7 +305,8 @@ int32_t TMainForm::Convert(const std::u16string& claimedFile) {
   while (!TakeConversionSlot(Namespace)) {
     if (StopRequested) return -1;
     Application().ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Short, so that a slot given up is soon busy again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (StopRequested) {
     ReleaseConversionSlot();
@@ -333,7 +337,14 @@ void TMainForm::CloseBoxClick(TObject* /*Sender*/) {
 }
 
 void TMainForm::ConversionStarted() {
-  SetTop(ScreenHeight());
+  // A lone panel slides up from below the screen; one above others shown appears at its place
+  // at once rather than slide across them.
+  Place = TakePanelPlace(Namespace);
+  if (Place > 0) {
+    MoveTo(PlaceCorner().first - Width(), PlaceBottom() - Height());
+  } else {
+    MoveTo(Left(), ScreenHeight());
+  }
   PositionTimer.SetEnabled(true);
   Gauge.SetVisible(true);
   GaugeTimer.SetEnabled(true);
@@ -350,20 +361,51 @@ void TMainForm::ConversionSucceeded() {
 }
 
 namespace {
-// The y-coordinate of the work area's bottom edge, which the panel's bottom edge rests on: the
-// work area's height where the bar lies at the bottom, left or right; with a bar at the top the
-// height would leave a gap of the bar's height below the panel.
-int WorkAreaBottom() {
-  return WorkArea().Bottom;
-}
+// The panel's client height once its buttons are revealed: the height of a place in the column.
+constexpr int kRevealedClientHeight = 125;
 }  // namespace
+
+// While several panels are shown, each has its place in a column at the work area's right edge,
+// place 0 on the work area's bottom edge (the work area's, not the screen's: with a bar at the
+// top the screen's height would leave a gap below the panel), the next ones above it, each as
+// high as a revealed panel; a column that is full goes on in the next one to the left.
+std::pair<int, int> TMainForm::PlaceCorner() {
+  const TRect area = WorkArea();
+  const int place = Place > 0 ? Place : 0;
+  const int height = Height() - ClientHeight() + kRevealedClientHeight;
+  const int perColumn = std::max(1, (area.Bottom - area.Top) / height);
+  return {area.Right - place / perColumn * Width(), area.Bottom - place % perColumn * height};
+}
+
+int TMainForm::PlaceBottom() {
+  return PlaceCorner().second;
+}
+
+void TMainForm::MoveTo(int left, int top) {
+  SetLeft(left);
+  SetTop(top);
+  Placed = {Left(), Top()};
+}
+
+// A panel the user has moved stays where the user put it, and its place may go to the next one.
+bool TMainForm::MovedByTheUser() {
+  if (!MovedAway && (Left() != Placed.first || Top() != Placed.second)) {
+    MovedAway = true;
+    ReleasePanelPlace();
+  }
+  return MovedAway;
+}
 
 void TMainForm::PositionTimerTimer(TObject* /*Sender*/) {
   Show();
-  SetTop(Top() - 10);
-  if (Top() < WorkAreaBottom() - Height()) {
+  if (MovedByTheUser()) {
     PositionTimer.SetEnabled(false);
-    SetTop(WorkAreaBottom() - Height());
+    return;
+  }
+  MoveTo(Left(), Top() - 10);
+  if (Top() < PlaceBottom() - Height()) {
+    PositionTimer.SetEnabled(false);
+    MoveTo(Left(), PlaceBottom() - Height());
   }
 }
 
@@ -380,12 +422,15 @@ void TMainForm::AfterPDFWasCreatedTimerTimer(TObject* /*Sender*/) {
   CloseButton.SetVisible(true);
   OpenPDFPathButton.SetVisible(true);
   Label3.SetVisible(true);
-  SetTop(Top() - 10);
+  // Growing upwards, its bottom edge where it is.
+  const bool moved = MovedByTheUser();
+  const int bottom = Top() + Height();
+  MoveTo(Left(), Top() - 10);
   SetClientHeight(ClientHeight() + 10);
-  if (ClientHeight() < 126) return;
-  SetClientHeight(125);
+  if (ClientHeight() < kRevealedClientHeight + 1) return;
+  SetClientHeight(kRevealedClientHeight);
   AfterPDFWasCreatedTimer.SetEnabled(false);
-  SetTop(WorkAreaBottom() - Height());
+  MoveTo(Left(), (moved ? bottom : PlaceBottom()) - Height());
   CloseWindowTimer.SetEnabled(true);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "FileSearch.h"
 #include "desktop/Application.h"
@@ -20,6 +21,7 @@ namespace tarvelo::converter {
 extern std::unique_ptr<TStringList> SpoolFiles;  // entry 0 is the claimed file after start-up
 extern std::u16string SettingsDir;
 extern std::u16string SpoolDir;
+extern std::u16string Namespace;  // the installation's, read by the start-up
 extern int32_t CloseCountdown;
 extern bool ShutdownFlag;
 extern bool StopRequested;  // the user stopped the conversion from the panel
@@ -75,6 +77,16 @@ class TMainForm : public TForm {
  private:
   // Waits for a conversion slot and runs Ghostscript; its exit code, -1 when it did not run.
   int32_t Convert(const std::u16string& claimedFile);
+
+  // The panel's place among those shown at once (-1 before the run, or none to be had), the
+  // edges it rests on, and where the handlers last put it.
+  int Place = -1;
+  std::pair<int, int> Placed{0, 0};
+  bool MovedAway = false;
+  std::pair<int, int> PlaceCorner();  // its right and bottom edges
+  int PlaceBottom();
+  void MoveTo(int left, int top);
+  bool MovedByTheUser();
 };
 
 extern TMainForm* MainForm;

@@ -1,11 +1,44 @@
 #include "TarveloMain.h"
+#include "core/SpoolName.h"
 #include "desktop/Application.h"
 #include "desktop/ProgramMain.h"
+#include "system/ConverterTurn.h"
+#include "system/Settings.h"
+#include "system/SpecialFolders.h"
 
 using namespace tarvelo;
 using namespace tarvelo::converter;
 
+namespace {
+// Long enough for a holder that passes the turn on, or has just died, to let go of it; short
+// enough that one in line behind an open dialog soon makes room again.
+constexpr int kTurnWait = 2000;
+
+// A converter that cannot have the turn ends before anything is initialised (no window system,
+// no window: milliseconds instead of a toolkit's start-up); the holder, or the one in line, looks
+// for waiting jobs once it has the turn. The start-up takes the turn held here.
+bool MayGoOn() {
+  try {
+    const std::u16string installDir = GetInstallDir();
+    const std::u16string ns = ReadNamespace(installDir);
+    if (!IsUsableNamespace(ns)) return true;  // the start-up says so
+    switch (AwaitConverterTurn(ns, ComposeShutdownDir(installDir), kTurnWait)) {
+      case TTurnWait::Taken:
+        return true;
+      case TTurnWait::Signalled:
+        return false;  // the shutdown signal: the job stays for the next start
+      case TTurnWait::NotTaken:
+        return !ConverterTurnFailure().empty();  // the start-up reports a lock that cannot be had
+    }
+  } catch (...) {
+    // Whatever went wrong, the start-up meets it again and reports it.
+  }
+  return true;
+}
+}  // namespace
+
 int ProgramMain(int /*argCount*/) {
+  if (!MayGoOn()) return 0;
   Application().Initialize();
   Application().SetMainFormOnTaskBar(true);
   Application().SetTitle(u"tarvelo");

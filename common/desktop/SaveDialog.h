@@ -2,6 +2,7 @@
 // The save-file dialog. Backends: win32/SaveDialog_win.cpp, qt/SaveDialog_qt.cpp. The dialog
 // opens in front of other windows, also when the owner is parked below the screen or the program
 // was started in the background. Execute handles messages (timers, watches) while it is open.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ class TSaveDialog : public TObject {
 
  private:
   TForm* owner_;
+  // The backend's last dialog, hidden once answered and torn down with this component or at the
+  // next Execute: its teardown (the toolkit saving its own settings) would delay what the answer
+  // starts.
+  std::shared_ptr<void> shown_;
 };
 
 // The filter's (text, pattern) pairs; a text without a pattern is dropped.

@@ -11,12 +11,34 @@
 
 namespace tarvelo {
 
+// More panels than a screen holds go where a lone one would.
+inline constexpr int kPanelPlaces = 64;
+
 // Takes the turn of namespace ns without waiting; true when this process holds it now (also when
 // it held it already).
 bool TakeConverterTurn(const std::u16string& ns);
 
 // Gives the turn back; nothing when it is not held.
 void ReleaseConverterTurn();
+
+enum class TTurnWait { Taken, NotTaken, Signalled };
+
+// For a converter that has just started: takes the turn, or waits for it up to milliseconds as
+// the one converter next in line, so that a holder that is passing the turn on (or has just died)
+// is not mistaken for one that keeps it. Any other converter that finds the turn taken and one in
+// line ends at once: the one in line looks for jobs once it has the turn. Signalled: a file name
+// changed in signalFolder (the shutdown signal) while it waited; it then holds nothing.
+TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
+                             int milliseconds);
+
+// True when a converter of namespace ns waits in line for the turn: a holder that gives the turn
+// back then need not start another for the jobs it leaves.
+bool ConverterWaitsInLine(const std::u16string& ns);
+
+// The place in line itself (used by the two above): taken without waiting, freed by the system
+// when its holder dies.
+bool TakePlaceInLine(const std::u16string& ns);
+void ReleasePlaceInLine();
 
 // Why the last TakeConverterTurn did not get the turn when that was no other converter holding it
 // but a lock that cannot be had at all (its place, the system's reason); empty otherwise.
@@ -29,5 +51,11 @@ bool TakeConversionSlot(const std::u16string& ns);
 void ReleaseConversionSlot();
 // How many slots there are: the number of cores this process may use, at least 1.
 int ConversionSlotCount();
+
+// The places of the converters' panels on the screen, numbered from 0 (the lowest): takes the
+// lowest free place of namespace ns and returns its number (-1 when none can be had: the panel
+// then goes where a lone one would). The system frees a place when its holder dies.
+int TakePanelPlace(const std::u16string& ns);
+void ReleasePanelPlace();
 
 }  // namespace tarvelo

@@ -1,10 +1,13 @@
 // A spool folder that is not the user's own is never used: the converter takes no job from it.
 // A job that cannot be held (a link) goes aside once instead of coming back at every start.
+// A converter that cannot have the turn waits in line before it needs a window system, or ends.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "ConverterRun.h"
+#include "ScreenUser.h"
 
 namespace tarvelo::test {
 namespace {
@@ -59,6 +62,38 @@ TEST(ConverterClaimLinux, JobThatCannotBeHeldGoesAsideOnceAndComesNoMore) {
   }
   EXPECT_TRUE(fs::is_symlink(inst.spoolDir() / "A.tmp.discarded"));
   EXPECT_TRUE(fs::exists(target));
+}
+
+// While a dialog holds the turn, one converter waits in line for it, before it starts the toolkit
+// (it runs without any display), and any further one ends at once with 0. When the holder dies,
+// the one in line goes on at once: here, without a display, it ends with 1 for want of one.
+TEST(ConverterTurnLinux, OneWaitsInLineBeforeItNeedsADisplayTheNextEndsAtOnce) {
+  Installation inst;
+  PutJobs(inst, {"A.ps", "B.ps"});
+  ChildProcess holder;
+  ASSERT_TRUE(StartConverter(holder, inst));
+  ASSERT_TRUE(WaitForShownWindow(OwnerOf(holder), kSaveDialogCaption, kProgramWait));
+
+  Env env;
+  for (const auto& [key, value] : inst.env()) {
+    if (key != "QT_QPA_PLATFORM") env.emplace_back(key, value);
+  }
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    env.emplace_back(variable, "");
+  }
+  ChildProcess inLine;
+  ASSERT_TRUE(inLine.Start(inst.converter(), {}, env, inst.dir()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ChildProcess next;
+  ASSERT_TRUE(next.Start(inst.converter(), {}, env, inst.dir()));
+  EXPECT_EQ(next.WaitExit(std::chrono::milliseconds(1500)), 0);
+  EXPECT_TRUE(inLine.Running()) << "the one in line waits for the turn";
+
+  holder.Kill();
+  EXPECT_EQ(inLine.WaitExit(std::chrono::milliseconds(1500)), 1)
+      << "the holder's death hands the turn on at once";
+  EXPECT_NE(fs::exists(inst.spoolDir() / "A.ps"), fs::exists(inst.spoolDir() / "B.ps"))
+      << "the job the holder did not claim stays";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Where the real converter parks its window after a complete start-up, measured from outside.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ConverterRun.h"
 #include "ScreenUser.h"
 #include "ShownWindow.h"
@@ -12,6 +14,51 @@
 
 namespace tarvelo::test {
 namespace {
+
+// The panel of conv once its buttons are revealed.
+std::optional<Geometry> RevealedPanel(const ChildProcess& conv) {
+  auto panel = WaitForShownWindow(OwnerOf(conv), kSucceededCaption, kProgramWait);
+  std::optional<Geometry> g;
+  if (panel && PollUntil(
+                   [&] {
+                     g = WindowGeometry(*panel);
+                     return g && g->height == 125 + kFrameExtraHeight;
+                   },
+                   kProgramWait)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its last step
+    return WindowGeometry(*panel);
+  }
+  return std::nullopt;
+}
+
+// Panels shown at once stand one above the other at the work area's right edge, none over
+// another; a place given up is the next one's.
+TEST(ConverterWindow, PanelsShownAtOnceStandInAColumn) {
+  Installation inst;
+  MakeSpoolFolder(inst);
+  std::filesystem::create_directory(inst.dir() / "out");
+  SaveInto(inst, inst.dir() / "out");
+  std::vector<Geometry> panels;
+  ChildProcess convs[3];
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    PutJobs(inst, {"0123456789abcdeJob" + std::to_string(i) + ".ps"});  // each its own PDF
+    ASSERT_TRUE(StartConverter(convs[i], inst));
+    auto dialog = WaitForShownWindow(OwnerOf(convs[i]), kSaveDialogCaption, kProgramWait);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(PressReturn(*dialog));
+    auto panel = RevealedPanel(convs[i]);
+    ASSERT_TRUE(panel);
+    panels.push_back(*panel);
+    if (i == 1) convs[0].Kill();  // the lowest panel closes
+  }
+  EXPECT_EQ(panels[1].x, panels[0].x);
+  EXPECT_EQ(panels[1].height, panels[0].height);
+  EXPECT_EQ(panels[1].y + panels[1].height, panels[0].y) << "directly above the first";
+  EXPECT_EQ(panels[2].x, panels[0].x);
+  EXPECT_EQ(panels[2].y, panels[0].y) << "the first free place again";
+  for (ChildProcess& conv : convs) conv.Kill();
+}
 
 #ifdef _WIN32
 TEST(ConverterWindow, ParkedBelowTheScreenAtItsRightEdge) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class Panel : public testing::Test {
  protected:
   void SetUp() override {
     test::UseApplication();
+    // A namespace of this process's own: panels of tests run side by side would otherwise
+    // take each other's places on the screen.
+    static const std::u16string ns =
+        u"panel-test-" + FromUtf8(std::to_string(std::random_device{}()));
+    converter::Namespace = ns;
     // Away from where the panel comes: the display may be shared with earlier tests.
     test::MovePointerTo(10, 10);
     form_ = std::make_unique<TMainForm>();

@@ -58,7 +58,10 @@ class SaveFileDialog : public QFileDialog {
 }  // namespace
 
 bool TSaveDialog::Execute() {
-  SaveFileDialog dialog(nullptr, ToQString(Title));
+  shown_.reset();
+  auto* kept = new SaveFileDialog(nullptr, ToQString(Title));
+  shown_ = std::shared_ptr<void>(kept, [](void* d) { delete static_cast<SaveFileDialog*>(d); });
+  SaveFileDialog& dialog = *kept;
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   QStringList filters;

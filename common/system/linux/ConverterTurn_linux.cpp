@@ -12,6 +12,9 @@ namespace tarvelo {
 namespace {
 int g_turn = -1;
 int g_slot = -1;
+int g_line = -1;
+int g_place = -1;
+int g_placeNumber = -1;
 std::u16string g_failure;
 }  // namespace
 
@@ -28,6 +31,20 @@ void ReleaseConverterTurn() {
   if (g_turn < 0) return;
   close(g_turn);
   g_turn = -1;
+}
+
+bool TakePlaceInLine(const std::u16string& ns) {
+  if (g_line >= 0) return true;
+  int fd = -1;
+  if (posix::TryUserLock(ns + u"_line", fd) != posix::TLockTry::Taken) return false;
+  g_line = fd;
+  return true;
+}
+
+void ReleasePlaceInLine() {
+  if (g_line < 0) return;
+  close(g_line);
+  g_line = -1;
 }
 
 std::u16string ConverterTurnFailure() {
@@ -58,6 +75,24 @@ void ReleaseConversionSlot() {
   if (g_slot < 0) return;
   close(g_slot);
   g_slot = -1;
+}
+
+int TakePanelPlace(const std::u16string& ns) {
+  if (g_place >= 0) return g_placeNumber;
+  for (int i = 0; i < kPanelPlaces; ++i) {
+    const posix::TLockTry tried = posix::TryUserLock(ns + u"_panel" + IntToStr(i), g_place);
+    if (tried == posix::TLockTry::Failed) break;
+    if (tried == posix::TLockTry::Taken) return g_placeNumber = i;
+  }
+  g_place = -1;
+  return -1;
+}
+
+void ReleasePanelPlace() {
+  if (g_place < 0) return;
+  close(g_place);
+  g_place = -1;
+  g_placeNumber = -1;
 }
 
 }  // namespace tarvelo

@@ -11,6 +11,9 @@ namespace tarvelo {
 namespace {
 HANDLE g_turn = nullptr;
 HANDLE g_slot = nullptr;
+HANDLE g_line = nullptr;
+HANDLE g_place = nullptr;
+int g_placeNumber = -1;
 std::u16string g_failure;
 
 void Release(HANDLE& held) {
@@ -28,6 +31,15 @@ bool TakeConverterTurn(const std::u16string& ns) {
 
 void ReleaseConverterTurn() {
   Release(g_turn);
+}
+
+bool TakePlaceInLine(const std::u16string& ns) {
+  if (g_line) return true;
+  return win::TryUserLock(ns + u"_line", g_line) == win::TLockTry::Taken;
+}
+
+void ReleasePlaceInLine() {
+  Release(g_line);
 }
 
 std::u16string ConverterTurnFailure() {
@@ -51,6 +63,22 @@ bool TakeConversionSlot(const std::u16string& ns) {
 
 void ReleaseConversionSlot() {
   Release(g_slot);
+}
+
+int TakePanelPlace(const std::u16string& ns) {
+  if (g_place) return g_placeNumber;
+  for (int i = 0; i < kPanelPlaces; ++i) {
+    const win::TLockTry tried = win::TryUserLock(ns + u"_panel" + IntToStr(i), g_place);
+    if (tried == win::TLockTry::Failed) break;
+    if (tried == win::TLockTry::Taken) return g_placeNumber = i;
+  }
+  g_place = nullptr;
+  return -1;
+}
+
+void ReleasePanelPlace() {
+  Release(g_place);
+  g_placeNumber = -1;
 }
 
 }  // namespace tarvelo
