@@ -7,12 +7,17 @@ cmake_minimum_required(VERSION 3.25)
 #   such as another backend's, does not count);
 # - a backend's own file (a win32/, qt/ or linux/ folder in the include) from a file of another
 #   backend or from a portable file: backends share only the layers' top-level headers;
+# - a private header (_p.h) of another layer or program, except the ones below whose users
+#   ARCHITECTURE.md names;
 # - a path with "." or ".." parts, which could reach any file past these rules.
 # Angle-bracket includes count too where they start with one of the project's folders.
 # A file's backend is its backend folder (printer/cups/ is Linux's), or where its folder has none
 # (the programs) its suffix: _win; _qt; _linux, _posix, _inotify, _flock.
 set(backends win32 qt linux cups)
 set(projectFolders core system desktop converter watcher printer)
+# Private headers shared beyond their layer: the Win32 edge for the Win32 files of every layer,
+# the user's private folder for the port monitor.
+set(sharedPrivate "core/Win32Support_p.h" "system/PrivateFolder_p.h")
 file(GLOB_RECURSE files "${FOLDER}/*.h" "${FOLDER}/*.cpp")
 set(bad "")
 foreach(f IN LISTS files)
@@ -68,6 +73,10 @@ foreach(f IN LISTS files)
     endif()
     if(NOT (layer STREQUAL LAYER OR layer IN_LIST ALLOWED))
       list(APPEND bad "${f}: #include \"${inc}\"")
+      continue()
+    endif()
+    if(NOT layer STREQUAL LAYER AND inc MATCHES "_p\\.h$" AND NOT inc IN_LIST sharedPrivate)
+      list(APPEND bad "${f}: #include \"${inc}\" (another layer's private header)")
       continue()
     endif()
     string(REPLACE "/" ";" incParts "${inc}")

@@ -6,9 +6,8 @@ namespace tarvelo {
 
 enum class TMutexResult { Created, AlreadyExists, Failed };
 
-// Creates the named mutex/lock and keeps it until the process ends (or ReleaseNamedMutex).
-// Backends: TarveloHelperMutex_win.cpp and TarveloHelperMutex_flock.cpp, each on the system
-// layer's lock of the user's own.
+// Creates the named mutex and keeps it until the process ends (or ReleaseNamedMutex): a lock of
+// the user's own (system/UserLock.h).
 TMutexResult CreateNamedMutex(const std::u16string& name);
 void ReleaseNamedMutex();
 

@@ -3,8 +3,49 @@
 #include <chrono>
 
 #include "system/NameChangeWatch.h"
+#include "system/UserLock.h"
 
 namespace tarvelo {
+
+namespace {
+TUserLock g_turn;
+TUserLock g_line;
+TUserLock g_slot;
+TUserLock g_place;
+int g_placeNumber = -1;
+std::u16string g_failure;
+}  // namespace
+
+bool TakeConverterTurn(const std::u16string& ns) {
+  if (g_turn.Held()) return true;
+  g_failure.clear();
+  switch (g_turn.TryTake(lockname::Turn(ns))) {
+    case TLockTry::Taken:
+      return true;
+    case TLockTry::Failed:
+      g_failure = g_turn.Failure();
+      return false;
+    case TLockTry::Busy:
+      break;
+  }
+  return false;
+}
+
+void ReleaseConverterTurn() {
+  g_turn.Release();
+}
+
+std::u16string ConverterTurnFailure() {
+  return g_failure;
+}
+
+bool TakePlaceInLine(const std::u16string& ns) {
+  return g_line.TryTake(lockname::Line(ns)) == TLockTry::Taken;
+}
+
+void ReleasePlaceInLine() {
+  g_line.Release();
+}
 
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
                              int milliseconds) {
@@ -33,6 +74,33 @@ bool ConverterWaitsInLine(const std::u16string& ns) {
   if (!TakePlaceInLine(ns)) return true;
   ReleasePlaceInLine();
   return false;
+}
+
+bool TakeConversionSlot(const std::u16string& ns) {
+  if (g_slot.Held()) return true;
+  for (int i = 0; i < ConversionSlotCount(); ++i) {
+    if (g_slot.TryTake(lockname::Slot(ns, i)) == TLockTry::Taken) return true;
+  }
+  return false;
+}
+
+void ReleaseConversionSlot() {
+  g_slot.Release();
+}
+
+int TakePanelPlace(const std::u16string& ns) {
+  if (g_place.Held()) return g_placeNumber;
+  for (int i = 0; i < kPanelPlaces; ++i) {
+    const TLockTry tried = g_place.TryTake(lockname::PanelPlace(ns, i));
+    if (tried == TLockTry::Failed) break;
+    if (tried == TLockTry::Taken) return g_placeNumber = i;
+  }
+  return -1;
+}
+
+void ReleasePanelPlace() {
+  g_place.Release();
+  g_placeNumber = -1;
 }
 
 }  // namespace tarvelo

@@ -3,10 +3,9 @@
 // lists, claims and asks in its save dialog, so that one save dialog at a time is open; the turn
 // is given back once the dialog is answered, and conversions then run side by side, as many at
 // once as there are conversion slots. The system releases the turn and a slot when their holder
-// dies, so a crashed or killed converter never keeps them. Both backends take locks of the user's
-// own beside the watcher's guard, which no other user can create or hold:
-// win32/ConverterTurn_win.cpp (in the user's local application data, shared by all of the user's
-// sessions), linux/ConverterTurn_linux.cpp (an flock in the user's runtime folder).
+// dies, so a crashed or killed converter never keeps them: all are locks of the user's own
+// (system/UserLock.h) beside the watcher's guard. The backends (win32/ConverterTurn_win.cpp,
+// linux/ConverterTurn_linux.cpp) only count the cores.
 #include <string>
 
 namespace tarvelo {

@@ -2,6 +2,9 @@
 #include <cstdio>
 
 #include "system/LockName_p.h"
+#include "system/UserLock.h"
+
+#include "core/Text.h"
 
 namespace tarvelo {
 
@@ -40,5 +43,23 @@ std::string LockFileName(const std::string& name) {
                 static_cast<unsigned long long>(Fnv1a(name, 0x84222325cbf29ce4ULL)));
   return encoded.substr(0, 100) + hash;
 }
+
+namespace lockname {
+std::u16string Guard(const std::u16string& ns) {
+  return ns + u"_mutex";
+}
+std::u16string Turn(const std::u16string& ns) {
+  return ns + u"_turn";
+}
+std::u16string Line(const std::u16string& ns) {
+  return ns + u"_line";
+}
+std::u16string Slot(const std::u16string& ns, int index) {
+  return ns + u"_slot" + IntToStr(index);
+}
+std::u16string PanelPlace(const std::u16string& ns, int index) {
+  return ns + u"_panel" + IntToStr(index);
+}
+}  // namespace lockname
 
 }  // namespace tarvelo

@@ -11,9 +11,9 @@
 #include "core/Text.h"
 #include "system/ErrorText.h"
 #include "system/LockName_p.h"
-#include "system/linux/UserLock_p.h"
+#include "system/UserLock.h"
 
-namespace tarvelo::posix {
+namespace tarvelo {
 
 namespace {
 
@@ -101,11 +101,13 @@ int OpenLockDir(std::string& cause) {
 
 }  // namespace
 
-TLockTry TryUserLock(const std::u16string& name, int& fd, std::u16string* cause) {
+TLockTry TUserLock::TryTake(const std::u16string& name) {
+  if (Held()) return TLockTry::Taken;
+  failure_.clear();
   std::string why;
   int dir = OpenLockDir(why);
   if (dir < 0) {
-    if (cause) *cause = FromUtf8(why);
+    failure_ = FromUtf8(why);
     return TLockTry::Failed;
   }
   const std::string fileName = LockFileName(ToUtf8(name));
@@ -113,7 +115,7 @@ TLockTry TryUserLock(const std::u16string& name, int& fd, std::u16string* cause)
   const int openError = errno;
   close(dir);
   if (file < 0) {
-    if (cause) *cause = FromUtf8(Because(fileName, openError));
+    failure_ = FromUtf8(Because(fileName, openError));
     return TLockTry::Failed;
   }
   int r;
@@ -121,14 +123,20 @@ TLockTry TryUserLock(const std::u16string& name, int& fd, std::u16string* cause)
     r = flock(file, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   if (r == 0) {
-    fd = file;
+    handle_ = file;
     return TLockTry::Taken;
   }
   int error = errno;
   close(file);
   if (error == EWOULDBLOCK) return TLockTry::Busy;
-  if (cause) *cause = FromUtf8(Because(fileName, error));
+  failure_ = FromUtf8(Because(fileName, error));
   return TLockTry::Failed;
 }
 
-}  // namespace tarvelo::posix
+void TUserLock::Release() {
+  if (!Held()) return;
+  close(static_cast<int>(handle_));
+  handle_ = kNone;
+}
+
+}  // namespace tarvelo

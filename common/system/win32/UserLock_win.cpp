@@ -6,11 +6,13 @@
 #include "system/ErrorText.h"
 #include "system/LockName_p.h"
 #include "system/PrivateFolder_p.h"
-#include "system/win32/UserLock_p.h"
+#include "system/UserLock.h"
 
-namespace tarvelo::win {
+namespace tarvelo {
 
 namespace {
+
+using namespace win;
 
 std::wstring ProcessUserSid() {
   HANDLE raw = nullptr;
@@ -65,10 +67,20 @@ TLockTry Attempt(const std::u16string& name, HANDLE& file) {
 
 }  // namespace
 
-TLockTry TryUserLock(const std::u16string& name, HANDLE& file, std::u16string* cause) {
+TLockTry TUserLock::TryTake(const std::u16string& name) {
+  if (Held()) return TLockTry::Taken;
+  failure_.clear();
+  HANDLE file = nullptr;
   const TLockTry result = Attempt(name, file);
-  if (result == TLockTry::Failed && cause) *cause = name + u": " + ErrorText(LastSystemError());
+  if (result == TLockTry::Taken) handle_ = reinterpret_cast<intptr_t>(file);
+  if (result == TLockTry::Failed) failure_ = name + u": " + ErrorText(LastSystemError());
   return result;
 }
 
-}  // namespace tarvelo::win
+void TUserLock::Release() {
+  if (!Held()) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kNone;
+}
+
+}  // namespace tarvelo
