@@ -17,7 +17,8 @@ struct Walk {
   bool everyFolder;
 
   void Folder(const std::u16string& dir) {
-    EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
+    // A folder that cannot be read holds nothing for the search.
+    static_cast<void>(EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
       if (name == u"." || name == u"..") return;
       if (isFolder) {
         if (folders && (everyFolder || WildcardMatch(LowerCase(name), mask))) {
@@ -28,7 +29,7 @@ struct Walk {
       } else if (WildcardMatch(LowerCase(name), mask)) {
         list.push_back({dir + name, 0});
       }
-    });
+    }));
   }
 };
 

@@ -10,6 +10,7 @@
 #include "desktop/ShellOpen.h"
 #include "system/ClaimHold.h"
 #include "system/ConverterTurn.h"
+#include "system/ErrorText.h"
 #include "system/FileSystem.h"
 #include "system/IniFile.h"
 #include "system/Settings.h"
@@ -48,39 +49,27 @@ const char16_t kClaimLeft[] =
 // give it back while it is converted.
 TClaimHold ClaimHold;
 
-bool Listed(const TStringList& list, const std::u16string& path) {
-  for (const TListEntry& entry : list) {
-    if (entry.Text == path) return true;
-  }
-  return false;
-}
-
 // Gives the converters' turn back, then looks for waiting jobs, in this order: a job written
 // before the release is seen here, and one written after it starts a converter that gets the
-// turn. Starts one successor at most, none after the shutdown signal, and none for jobs that
-// this converter could not claim itself (its successor would fail the same way).
-void PassTheTurn(const TStringList& couldNotClaim = {}) {
+// turn. Starts one successor at most, none after the shutdown signal, none while one waits in
+// line for the turn (it looks for jobs once it has it), and none for jobs that this converter
+// could not claim itself (its successor would fail the same way).
+void PassTheTurn(const std::vector<std::u16string>& couldNotClaim = {}) {
   static bool passed = false;
   if (passed) return;
   passed = true;
   ReleaseConverterTurn();
   if (ShutdownFlag || !IsOwnSpoolFolder(SpoolDir)) return;
-  TStringList waiting;
-  FindFiles(waiting, SpoolDir, u"*.ps", false, false, true);
-  for (const TListEntry& job : waiting) {
-    if (!Listed(couldNotClaim, job.Text)) {
-      // One waiting in line for the turn looks for jobs once it has it.
-      if (!ConverterWaitsInLine(Namespace)) LaunchConverter(GetInstallDir());
-      return;
-    }
+  if (JobsWaiting(SpoolDir, couldNotClaim) && !ConverterWaitsInLine(Namespace)) {
+    LaunchConverter(GetInstallDir());
   }
 }
 
-// The job is done with: deleted, else put aside under a name nothing lists again, else the user is
-// told, so that it does not come back at every start unnoticed.
-void DisposeOfClaim(const std::u16string& claimedFile) {
-  if (!ClaimHold.Dispose(claimedFile, spool::DiscardedName(claimedFile))) {
-    ShowMessage(FormatS(kClaimLeft, claimedFile));
+// The job is done with; where it cannot go, the user is told, so that it does not come back at
+// every start unnoticed.
+void DisposeOf(const std::u16string& claimedFile) {
+  if (const std::error_code left = DisposeOfClaim(ClaimHold, claimedFile)) {
+    ShowMessage(FormatS(kClaimLeft, claimedFile) + u"\n" + ErrorText(left));
   }
 }
 }  // namespace
@@ -185,30 +174,35 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   SetClientWidth(194);
 
   SettingsDir = ComposeSettingsDir(GetAppDataDir(), ns);
-  if (!DirectoryExists(SettingsDir)) ForceDirectories(SettingsDir);
+  // Without it the folder chosen is merely not remembered: writing it fails and says nothing.
+  if (!DirectoryExists(SettingsDir)) static_cast<void>(ForceDirectories(SettingsDir));
 
   SpoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
   SpoolFiles = std::make_unique<TStringList>();
-  // Only the holder of the turn lists and claims; without it this converter ends as one that
-  // found nothing, and the holder looks for waiting jobs when it gives the turn back. A folder
-  // that is not the user's own (a link, another's, open to others) counts as missing.
-  if (TakeConverterTurn(ns)) {
+  // Only the holder of the turn lists and claims (the entry took it, or ended without it); a
+  // converter started otherwise ends as one that found nothing. A folder that is not the user's
+  // own (a link, another's, open to others) counts as missing.
+  if (const TLockTry turn = TakeConverterTurn(ns); turn == TLockTry::Taken) {
+    std::vector<std::u16string> jobs;
     if (IsOwnSpoolFolder(SpoolDir)) {
       // Claimed jobs whose converter ended before finishing them (shutdown signal, crash).
       ReturnClaimedJobs(SpoolDir);
       FindFiles(*SpoolFiles, SpoolDir, u"*" + std::u16string(spool::kJobExtension), false, false,
                 true);
+      for (const TListEntry& entry : *SpoolFiles) {
+        if (spool::IsJobName(ExtractFileName(entry.Text))) jobs.push_back(entry.Text);
+      }
     }
-    const TStringList listed = *SpoolFiles;
-    try {
-      ClaimFirstSpoolFile(*SpoolFiles);
-    } catch (...) {
-      // A claim that goes wrong is no claim; the job stays for a later converter.
+    SpoolFiles->clear();
+    if (const std::optional<TClaim> claim = ClaimFirstJob(jobs, ClaimHold)) {
+      for (size_t i = claim->index; i < jobs.size(); ++i) SpoolFiles->push_back({jobs[i], 0});
+      (*SpoolFiles)[0].Text = claim->path;
+    } else {
+      PassTheTurn(jobs);
     }
-    if (SpoolFiles->empty()) PassTheTurn(listed);
-  } else if (const std::u16string failure = ConverterTurnFailure(); !failure.empty()) {
+  } else if (turn == TLockTry::Failed) {
     // No converter of this user could ever convert: say so instead of ending silently.
-    ShowMessage(FormatS(kTurnFailure, failure));
+    ShowMessage(FormatS(kTurnFailure, ConverterTurnFailure()));
   }
 
   // Parked below the screen, right edge on the work area's right edge (the screen's, unless a bar
@@ -241,6 +235,10 @@ const char16_t kSaveDialogTitle[] = u"Wohin möchten Sie die PDF-Datei speichern
 const char16_t kConversionFailure[] =
     u"Die PDF-Datei konnte leider nicht erstellt werden. Bitte überprüfen Sie, ob sie am "
     u"gewählten Zielort über Schreibrechte verfügen.";
+// The second line of the failure message: which failure it was.
+const char16_t kNoTempFolder[] = u"Es ließ sich kein temporärer Ordner anlegen (%s).";
+const char16_t kGhostscriptNotStarted[] = u"Ghostscript ließ sich nicht starten (%s).";
+const char16_t kGhostscriptFailed[] = u"Ghostscript hat mit dem Code %s abgebrochen.";
 const char16_t kSettingsSection[] = u"settings";
 const char16_t kSavePathKey[] = u"savepath";
 }  // namespace
@@ -288,21 +286,23 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
     if (StopRequested) {
       endMark = true;
     } else if (result != 0) {
-      ShowMessage(kConversionFailure);
+      // The Part's text, and which of the failures it stands for.
+      ShowMessage(std::u16string(kConversionFailure) + u"\n" + FailureCause);
       endMark = true;
     } else {
       ConversionSucceeded();
     }
   }
 
-  DisposeOfClaim(claimedFile);
+  DisposeOf(claimedFile);
   PassTheTurn();
   if (endMark) Application().Terminate();
 }
 
 int32_t TMainForm::Convert(const std::u16string& claimedFile) {
   // Beyond as many conversions at once as there are cores, this one waits, its panel busy.
-  while (!TakeConversionSlot(Namespace)) {
+  // A slot that cannot be had at all bounds nothing: the conversion runs without one.
+  while (TakeConversionSlot(Namespace) == TLockTry::Busy) {
     if (StopRequested) return -1;
     Application().ProcessMessages();
     // Short, so that a slot given up is soon busy again.
@@ -316,14 +316,23 @@ int32_t TMainForm::Convert(const std::u16string& claimedFile) {
   int32_t result = -1;
   {
     TTempFolder temp;
-    if (temp.Make()) {
+    if (const std::error_code noFolder = temp.Make()) {
+      FailureCause = FormatS(kNoTempFolder, ErrorText(noFolder));
+    } else {
+      std::error_code notStarted;
       TRunOptions options;
+      options.startFailure = &notStarted;
       options.environment = {
           {u"TMPDIR", temp.Path()}, {u"TEMP", temp.Path()}, {u"TMP", temp.Path()}};
       options.stopRequested = [] { return StopRequested; };
       const TOutputBefore before(SaveDialog.FileName);
       result = RunAndWait(GhostscriptCommandLine(GetInstallDir(), SaveDialog.FileName, claimedFile),
                           SW_HIDE_MODE, options);
+      if (notStarted) {
+        FailureCause = FormatS(kGhostscriptNotStarted, ErrorText(notStarted));
+      } else if (result != 0) {
+        FailureCause = FormatS(kGhostscriptFailed, IntToStr(result));
+      }
       // A failed or stopped conversion leaves no part of a PDF behind.
       if (result != 0 || StopRequested) before.RemoveWhatTheRunLeft();
     }
@@ -465,36 +474,6 @@ void TMainForm::CloseButtonClick(TObject* /*Sender*/) {
 
 std::u16string CountdownText(int32_t seconds) {
   return u"Fenster schließt in " + IntToStr(seconds) + u" Sekunden";
-}
-
-void ClaimFirstSpoolFile(TStringList& list) {
-  // A rename that fails means another converter took that job first (or it is gone): try the
-  // next one, so that no job is ever converted twice or while missing. A claimed name that is
-  // taken (a ".tmp" of that name lies there already) is no reason to leave the job: it is
-  // claimed under another name.
-  for (size_t i = 0; i < list.size(); ++i) {
-    std::u16string claimed;
-    const bool done = spool::TryFreeNames(
-        [&](unsigned attempt) {
-          claimed = spool::ClaimedName(list[i].Text, attempt);
-          if (RenameFile(list[i].Text, claimed)) return spool::NameTry::Done;
-          return FileExists(claimed) && FileExists(list[i].Text) ? spool::NameTry::Taken
-                                                                 : spool::NameTry::Failed;
-        },
-        spool::kClaimNameAttempts);
-    if (done && !ClaimHold.Hold(claimed)) {
-      // A claim nobody can hold (a link, a special file) would be given back by the next holder
-      // of the turn and claimed again, for ever: it goes aside once, under a name nothing lists.
-      RenameFile(claimed, spool::DiscardedName(claimed));
-      continue;
-    }
-    if (done) {
-      list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
-      list[0].Text = claimed;
-      return;
-    }
-  }
-  list.clear();
 }
 
 }  // namespace tarvelo::converter

@@ -75,8 +75,10 @@ class TMainForm : public TForm {
   void PrepareSaveDialog(const std::u16string& saveFolder, const std::u16string& claimedFile);
 
  private:
-  // Waits for a conversion slot and runs Ghostscript; its exit code, -1 when it did not run.
+  // Waits for a conversion slot and runs Ghostscript; its exit code, -1 when it did not run
+  // (FailureCause then says why, as after a failed run).
   int32_t Convert(const std::u16string& claimedFile);
+  std::u16string FailureCause;
 
   // The panel's place among those shown at once (-1 before the run, or none to be had), the
   // edges it rests on, and where the handlers last put it.
@@ -100,6 +102,5 @@ inline constexpr char16_t kStopHint[] = u"Umwandlung abbrechen";
 
 // Renames the first listed file that can still be renamed to its claimed name and makes it
 // entry 0; clears the list when none could be renamed.
-void ClaimFirstSpoolFile(TStringList& list);
 
 }  // namespace tarvelo::converter

@@ -92,7 +92,7 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
   // installation is broken. Where the level above is missing or not ours to write, the printing
   // component's setup makes the levels and the printing component the folder on the user's first
   // job, and we wait for it.
-  const bool ready = ForceSpoolDirectory(spoolDir_);
+  const bool ready = !ForceSpoolDirectory(spoolDir_);
   if (!ready && MayMakeSpoolFolder(spoolDir_)) {
     hearShutdown();
     ShowMessage(u"korbhelper.exe: Das Spoolvane-PS-Verzeichnis existiert nicht.");
@@ -177,7 +177,7 @@ void TMainForm::AwaitSpoolFolder(bool lookAgain) {
 void TMainForm::WatchSpoolFolderAgain() {
   SpoolvaneChangeNotify.SetActive(false);
   LevelChangeNotify.SetActive(false);
-  if (ForceSpoolDirectory(spoolDir_)) {
+  if (!ForceSpoolDirectory(spoolDir_)) {
     try {
       ArmSpoolWatch();
       return;

@@ -6,7 +6,10 @@ namespace tarvelo {
 
 int32_t RunAndWait(const TCommandLine& cmd, uint16_t showMode, const TRunOptions& options) {
   TChildProcess child;
-  if (!child.Start(cmd, showMode, options.environment)) return -1;
+  if (const std::error_code failed = child.Start(cmd, showMode, options.environment)) {
+    if (options.startFailure) *options.startFailure = failed;
+    return -1;
+  }
   bool stopped = false;
   for (;;) {
     if (std::optional<int32_t> code = child.Poll()) return stopped && *code == 0 ? -1 : *code;

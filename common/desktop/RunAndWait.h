@@ -2,6 +2,7 @@
 // Running a program hidden and awaiting it while the application keeps handling its messages.
 #include <cstdint>
 #include <functional>
+#include <system_error>
 
 #include "core/CommandLine.h"
 #include "system/ChildProcess.h"
@@ -13,6 +14,8 @@ struct TRunOptions {
   TEnvironment environment;
   // Asked at every poll; once it answers true, the child and everything it started are ended.
   std::function<bool()> stopRequested;
+  // Receives why the program could not be started (the result is then -1), when given.
+  std::error_code* startFailure = nullptr;
 };
 
 // Starts the program hidden and waits for it: poll, then handle pending messages and sleep

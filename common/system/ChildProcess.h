@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,9 +31,10 @@ class TChildProcess {
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
 
-  // Starts the program hidden (no window, no inherited streams or descriptors). False when it
-  // could not be started.
-  bool Start(const TCommandLine& cmd, uint16_t showMode, const TEnvironment& environment = {});
+  // Starts the program hidden (no window, no inherited streams or descriptors); the system's
+  // error when it could not be started.
+  [[nodiscard]] std::error_code Start(const TCommandLine& cmd, uint16_t showMode,
+                                      const TEnvironment& environment = {});
   // The exit code once the child has ended, the same at every later call (kWaitFailed when that
   // cannot be told or no child was started; a child that did not exit normally never yields 0),
   // nothing while it still runs. Looks at this child only, never at other children.

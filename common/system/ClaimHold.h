@@ -7,6 +7,7 @@
 // (an flock on the file).
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace tarvelo {
 
@@ -17,15 +18,16 @@ class TClaimHold {
   TClaimHold(const TClaimHold&) = delete;
   TClaimHold& operator=(const TClaimHold&) = delete;
 
-  // False when the file cannot be held (gone, or held by someone else).
-  bool Hold(const std::u16string& path);
+  // The system's error when the file cannot be held (gone, or held by someone else).
+  [[nodiscard]] std::error_code Hold(const std::u16string& path);
   // Lets go.
   void Release();
   // The job is done with: deletes the file, else renames it to asideName, and lets go. While the
   // file goes it is still held where the system allows it (Linux), so that no holder of the turn
   // gives it back meanwhile; on Windows the hold forbids deletion to the holder too and is let go
-  // just before. True when nothing is left at path.
-  bool Dispose(const std::u16string& path, const std::u16string& asideName);
+  // just before. No error when nothing is left at path; else the deletion's.
+  [[nodiscard]] std::error_code Dispose(const std::u16string& path,
+                                        const std::u16string& asideName);
 
  private:
   intptr_t handle_ = -1;

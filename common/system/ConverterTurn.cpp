@@ -16,19 +16,10 @@ int g_placeNumber = -1;
 std::u16string g_failure;
 }  // namespace
 
-bool TakeConverterTurn(const std::u16string& ns) {
-  if (g_turn.Held()) return true;
-  g_failure.clear();
-  switch (g_turn.TryTake(lockname::Turn(ns))) {
-    case TLockTry::Taken:
-      return true;
-    case TLockTry::Failed:
-      g_failure = g_turn.Failure();
-      return false;
-    case TLockTry::Busy:
-      break;
-  }
-  return false;
+TLockTry TakeConverterTurn(const std::u16string& ns) {
+  const TLockTry tried = g_turn.TryTake(lockname::Turn(ns));
+  g_failure = tried == TLockTry::Failed ? g_turn.Failure() : std::u16string();
+  return tried;
 }
 
 void ReleaseConverterTurn() {
@@ -39,8 +30,8 @@ std::u16string ConverterTurnFailure() {
   return g_failure;
 }
 
-bool TakePlaceInLine(const std::u16string& ns) {
-  return g_line.TryTake(lockname::Line(ns)) == TLockTry::Taken;
+TLockTry TakePlaceInLine(const std::u16string& ns) {
+  return g_line.TryTake(lockname::Line(ns));
 }
 
 void ReleasePlaceInLine() {
@@ -49,8 +40,10 @@ void ReleasePlaceInLine() {
 
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
                              int milliseconds) {
-  if (TakeConverterTurn(ns)) return TTurnWait::Taken;
-  if (!ConverterTurnFailure().empty() || !TakePlaceInLine(ns)) return TTurnWait::NotTaken;
+  if (const TLockTry turn = TakeConverterTurn(ns); turn != TLockTry::Busy) {
+    return turn == TLockTry::Taken ? TTurnWait::Taken : TTurnWait::NotTaken;
+  }
+  if (TakePlaceInLine(ns) != TLockTry::Taken) return TTurnWait::NotTaken;
   TNameChangeWatch signal(signalFolder);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < until) {
@@ -58,7 +51,7 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
       ReleasePlaceInLine();
       return TTurnWait::Signalled;
     }
-    if (TakeConverterTurn(ns)) {
+    if (TakeConverterTurn(ns) == TLockTry::Taken) {
       ReleasePlaceInLine();  // the next one may queue behind us now
       return TTurnWait::Taken;
     }
@@ -67,21 +60,23 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
   // finds nobody in line and starts a converter itself; one that gave it back before leaves it
   // to us.
   ReleasePlaceInLine();
-  return TakeConverterTurn(ns) ? TTurnWait::Taken : TTurnWait::NotTaken;
+  return TakeConverterTurn(ns) == TLockTry::Taken ? TTurnWait::Taken : TTurnWait::NotTaken;
 }
 
 bool ConverterWaitsInLine(const std::u16string& ns) {
-  if (!TakePlaceInLine(ns)) return true;
-  ReleasePlaceInLine();
-  return false;
+  // A place that cannot be had at all has nobody in it.
+  const TLockTry tried = TakePlaceInLine(ns);
+  if (tried == TLockTry::Taken) ReleasePlaceInLine();
+  return tried == TLockTry::Busy;
 }
 
-bool TakeConversionSlot(const std::u16string& ns) {
-  if (g_slot.Held()) return true;
+TLockTry TakeConversionSlot(const std::u16string& ns) {
+  if (g_slot.Held()) return TLockTry::Taken;
   for (int i = 0; i < ConversionSlotCount(); ++i) {
-    if (g_slot.TryTake(lockname::Slot(ns, i)) == TLockTry::Taken) return true;
+    const TLockTry tried = g_slot.TryTake(lockname::Slot(ns, i));
+    if (tried != TLockTry::Busy) return tried;
   }
-  return false;
+  return TLockTry::Busy;
 }
 
 void ReleaseConversionSlot() {

@@ -8,14 +8,17 @@
 // linux/ConverterTurn_linux.cpp) only count the cores.
 #include <string>
 
+#include "system/UserLock.h"
+
 namespace tarvelo {
 
 // More panels than a screen holds go where a lone one would.
 inline constexpr int kPanelPlaces = 64;
 
-// Takes the turn of namespace ns without waiting; true when this process holds it now (also when
-// it held it already).
-bool TakeConverterTurn(const std::u16string& ns);
+// Takes the turn of namespace ns without waiting: Taken when this process holds it now (also when
+// it held it already), Busy when another converter does, Failed when the lock cannot be had at
+// all (ConverterTurnFailure says why).
+[[nodiscard]] TLockTry TakeConverterTurn(const std::u16string& ns);
 
 // Gives the turn back; nothing when it is not held.
 void ReleaseConverterTurn();
@@ -36,17 +39,17 @@ bool ConverterWaitsInLine(const std::u16string& ns);
 
 // The place in line itself (used by the two above): taken without waiting, freed by the system
 // when its holder dies.
-bool TakePlaceInLine(const std::u16string& ns);
+[[nodiscard]] TLockTry TakePlaceInLine(const std::u16string& ns);
 void ReleasePlaceInLine();
 
-// Why the last TakeConverterTurn did not get the turn when that was no other converter holding it
-// but a lock that cannot be had at all (its place, the system's reason); empty otherwise.
+// Why the last TakeConverterTurn failed: the lock's place and the system's reason; empty after
+// Taken or Busy.
 std::u16string ConverterTurnFailure();
 
 // The conversion slots bound the conversions that run at once to the machine's cores. Takes a free
-// slot of namespace ns without waiting; true when this process holds one now. The system frees a
-// slot when its holder dies.
-bool TakeConversionSlot(const std::u16string& ns);
+// slot of namespace ns without waiting: Taken when this process holds one now, Busy when all are
+// held, Failed when none can be had at all. The system frees a slot when its holder dies.
+[[nodiscard]] TLockTry TakeConversionSlot(const std::u16string& ns);
 void ReleaseConversionSlot();
 // How many slots there are: the number of cores this process may use, at least 1.
 int ConversionSlotCount();

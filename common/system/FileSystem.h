@@ -1,21 +1,24 @@
 #pragma once
-// The few file-system operations the programs need.
+// The few file-system operations the programs need. An operation that can fail returns the
+// system's error (empty on success), which ErrorText turns into text.
 #include <string>
+#include <system_error>
 
 namespace tarvelo {
 
 bool DirectoryExists(const std::u16string& path);
 bool FileExists(const std::u16string& path);
 
-// Creates the folder with every missing parent; true when it exists afterwards.
-bool ForceDirectories(const std::u16string& path);
+// Creates the folder with every missing parent; no error when it exists afterwards.
+[[nodiscard]] std::error_code ForceDirectories(const std::u16string& path);
 
 // Makes the user's own spool folder, the last level of spoolDir, when it is missing, private to
 // the user: Windows a protected DACL of full control for the user, SYSTEM and the administrators
 // (false when that cannot be built), Linux 0700. The levels above it are never made: they belong
-// to the printing component's setup, and without them nothing is made. True only when the folder
-// is then IsOwnSpoolFolder.
-bool ForceSpoolDirectory(const std::u16string& spoolDir);
+// to the printing component's setup, and without them nothing is made. No error only when the
+// folder is then IsOwnSpoolFolder (one that is there but not the user's own: "operation not
+// permitted").
+[[nodiscard]] std::error_code ForceSpoolDirectory(const std::u16string& spoolDir);
 
 // A real folder (no link, junction or file) owned by the user this process runs as and, on Linux,
 // open to nobody else (no access bits for group or others). Any other entry of that name is
@@ -29,9 +32,9 @@ bool IsOwnSpoolFolder(const std::u16string& dir);
 // tree that no waiting mends: true, so that the failure to make the folder is reported.
 bool MayMakeSpoolFolder(const std::u16string& dir);
 
-// Renames a file; never replaces an existing target. True on success.
-bool RenameFile(const std::u16string& from, const std::u16string& to);
+// Renames a file; never replaces an existing target.
+[[nodiscard]] std::error_code RenameFile(const std::u16string& from, const std::u16string& to);
 
-bool RemoveFile(const std::u16string& path);
+[[nodiscard]] std::error_code RemoveFile(const std::u16string& path);
 
 }  // namespace tarvelo

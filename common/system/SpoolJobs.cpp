@@ -1,5 +1,6 @@
 #include "system/SpoolJobs.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Paths.h"
@@ -15,44 +16,78 @@ namespace tarvelo {
 
 namespace {
 
-bool AnyFileEndingIn(const std::u16string& spoolDir, bool alsoClaimed) {
+bool AnyJob(const std::u16string& spoolDir, bool alsoClaimed,
+            const std::vector<std::u16string>& except) {
+  const std::u16string dir = IncludeTrailingPathDelimiter(spoolDir);
   bool found = false;
-  EnumerateFolder(
-      IncludeTrailingPathDelimiter(spoolDir), [&](const std::u16string& name, bool isFolder) {
+  // A folder that cannot be listed holds none.
+  const std::error_code listed =
+      EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
         if (found || isFolder) return;
-        found = spool::IsJobName(name) || (alsoClaimed && spool::IsClaimedJobName(name));
+        if (!spool::IsJobName(name) && !(alsoClaimed && spool::IsClaimedJobName(name))) return;
+        found = std::find(except.begin(), except.end(), dir + name) == except.end();
       });
-  return found;
+  return !listed && found;
 }
 
 }  // namespace
 
-bool JobsWaiting(const std::u16string& spoolDir) {
-  return AnyFileEndingIn(spoolDir, false);
+bool JobsWaiting(const std::u16string& spoolDir, const std::vector<std::u16string>& except) {
+  return AnyJob(spoolDir, false, except);
 }
 
 bool JobsOrClaimedJobsWaiting(const std::u16string& spoolDir) {
-  return AnyFileEndingIn(spoolDir, true);
+  return AnyJob(spoolDir, true, {});
+}
+
+std::optional<std::u16string> RenameToFreeName(
+    const std::u16string& from, const std::function<std::u16string(unsigned attempt)>& nameFor) {
+  std::u16string to;
+  const bool done = spool::TryFreeNames(
+      [&](unsigned attempt) {
+        to = nameFor(attempt);
+        if (!RenameFile(from, to)) return spool::NameTry::Done;
+        // Taken only while the job is still there: a job gone is no reason to try further.
+        return FileExists(to) && FileExists(from) ? spool::NameTry::Taken : spool::NameTry::Failed;
+      },
+      spool::kClaimNameAttempts);
+  if (!done) return std::nullopt;
+  return to;
 }
 
 void ReturnClaimedJobs(const std::u16string& spoolDir) {
   const std::u16string dir = IncludeTrailingPathDelimiter(spoolDir);
   std::vector<std::u16string> claimed;
-  EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
+  // A folder that cannot be listed has nothing to give back.
+  static_cast<void>(EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
     if (!isFolder && spool::IsClaimedJobName(name)) claimed.push_back(name);
-  });
+  }));
   for (const std::u16string& name : claimed) {
     // Claims that a converter still holds are being converted.
     if (IsClaimHeld(dir + name)) continue;
-    // Only a taken name is worth another try.
-    spool::TryFreeNames(
-        [&](unsigned attempt) {
-          const std::u16string back = spool::ReturnedName(dir + name, attempt);
-          if (RenameFile(dir + name, back)) return spool::NameTry::Done;
-          return FileExists(back) ? spool::NameTry::Taken : spool::NameTry::Failed;
-        },
-        spool::kClaimNameAttempts);
+    // One that cannot be given back now stays claimed for the next holder of the turn.
+    RenameToFreeName(dir + name,
+                     [&](unsigned attempt) { return spool::ReturnedName(dir + name, attempt); });
   }
+}
+
+std::optional<TClaim> ClaimFirstJob(const std::vector<std::u16string>& jobs, TClaimHold& hold) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const std::optional<std::u16string> claimed = RenameToFreeName(
+        jobs[i], [&](unsigned attempt) { return spool::ClaimedName(jobs[i], attempt); });
+    if (!claimed) continue;
+    if (hold.Hold(*claimed)) {
+      // Where even that fails, the next holder of the turn gives it back and it is tried again.
+      static_cast<void>(RenameFile(*claimed, spool::DiscardedName(*claimed)));
+      continue;
+    }
+    return TClaim{i, *claimed};
+  }
+  return std::nullopt;
+}
+
+std::error_code DisposeOfClaim(TClaimHold& hold, const std::u16string& claimed) {
+  return hold.Dispose(claimed, spool::DiscardedName(claimed));
 }
 
 void LaunchConverter(const std::u16string& installDir) {

@@ -4,6 +4,7 @@
 // delete files in the temporary folder it is given). Backends: win32/TempFolder_win.cpp,
 // linux/TempFolder_linux.cpp.
 #include <string>
+#include <system_error>
 
 namespace tarvelo {
 
@@ -15,9 +16,9 @@ class TTempFolder {
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;
 
-  // Makes a new folder, private to the user, in the system's temporary folder; false when none
-  // could be made.
-  bool Make();
+  // Makes a new folder, private to the user, in the system's temporary folder; the system's error
+  // when none could be made.
+  [[nodiscard]] std::error_code Make();
   // Its path without a trailing separator; empty before Make.
   const std::u16string& Path() const { return path_; }
 

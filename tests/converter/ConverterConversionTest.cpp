@@ -222,17 +222,21 @@ struct FailureCase {
   const char* name;
   Ghostscript ghostscript;
   std::string postScript;
+  const char* which;  // the start of the message's second line: which failure it was
 };
 
 // Whatever keeps the PDF from being made, the user hears of it; the job is gone all the same, the
 // folder is remembered, no half PDF is left, and the program ends.
 TEST(ConverterConversion, FailedConversionIsReportedThenTheJobIsDeletedAndTheProgramEnds) {
   const FailureCase cases[] = {
-      {"Ghostscript missing", Ghostscript::None, TextJob("Hallo")},
-      {"Ghostscript fails on a broken job", Ghostscript::Real, "%!PS\n(unterminated\n"},
+      {"Ghostscript missing", Ghostscript::None, TextJob("Hallo"),
+       "Ghostscript ließ sich nicht starten ("},
+      {"Ghostscript fails on a broken job", Ghostscript::Real, "%!PS\n(unterminated\n",
+       "Ghostscript hat mit dem Code 1 abgebrochen."},
       {"Ghostscript fails part way", Ghostscript::Real,
        "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
-       "1 1 40 { 72 720 moveto (Seite) show showpage } for\nnosuchcommand\n"},
+       "1 1 40 { 72 720 moveto (Seite) show showpage } for\nnosuchcommand\n",
+       "Ghostscript hat mit dem Code 1 abgebrochen."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +255,8 @@ TEST(ConverterConversion, FailedConversionIsReportedThenTheJobIsDeletedAndThePro
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, "tarvelo");
     EXPECT_EQ(box->kind, "info");
-    EXPECT_EQ(box->text, kFailureMessage);
+    EXPECT_EQ(box->text.substr(0, box->text.find('\n')), kFailureMessage);
+    EXPECT_EQ(box->text.find(std::string("\n") + c.which), box->text.find('\n')) << box->text;
     EXPECT_EQ(ToUtf8(StoredSavePath(run.inst)), ToUtf8(WithSep(folder)))
         << "remembered before the conversion, whatever its outcome";
     EXPECT_TRUE(run.conv.Running()) << "the converter must wait for the box";

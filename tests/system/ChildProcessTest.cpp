@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include <chrono>
 #include <optional>
 
@@ -21,7 +23,8 @@ std::optional<int32_t> AwaitEnd(TChildProcess& child) {
 TEST(ChildProcessTest, EndedChildGivesItsExitCodeAtEveryPoll) {
   for (int exitCode : {0, 5}) {
     TChildProcess child;
-    ASSERT_TRUE(child.Start(ChildCommand({u"--exit", IntToStr(exitCode)}), SW_HIDE_MODE));
+    ASSERT_EQ(child.Start(ChildCommand({u"--exit", IntToStr(exitCode)}), SW_HIDE_MODE),
+              std::error_code());
     EXPECT_EQ(AwaitEnd(child), exitCode);
     EXPECT_EQ(child.Poll(), exitCode);
     EXPECT_EQ(child.Poll(), exitCode);
@@ -35,7 +38,7 @@ TEST(ChildProcessTest, PollWithoutAChildFailsAndTakesNoOtherChildsEnd) {
   EXPECT_EQ(idle.Poll(), kWaitFailed);
 
   TChildProcess other;
-  ASSERT_TRUE(other.Start(ChildCommand({u"--exit", u"3"}), SW_HIDE_MODE));
+  ASSERT_EQ(other.Start(ChildCommand({u"--exit", u"3"}), SW_HIDE_MODE), std::error_code());
   std::optional<int32_t> code;
   PollUntil(
       [&] {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include <filesystem>
 
 #include "FileNames.h"
@@ -18,17 +20,17 @@ TEST(FileSystem, RenameNeverReplacesAnExistingFile) {
   test::WriteFile(dir.path() / "taken.tmp", "other");
   const auto d = dir.dir();
 
-  EXPECT_FALSE(RenameFile(d + u"job.ps", d + u"taken.tmp"));
+  EXPECT_NE(RenameFile(d + u"job.ps", d + u"taken.tmp"), std::error_code());
   EXPECT_EQ(test::ReadFile(dir.path() / "taken.tmp"), "other");
   EXPECT_TRUE(FileExists(d + u"job.ps"));
 
-  EXPECT_TRUE(RenameFile(d + u"job.ps", d + u"job.tmp"));
+  EXPECT_EQ(RenameFile(d + u"job.ps", d + u"job.tmp"), std::error_code());
   EXPECT_FALSE(FileExists(d + u"job.ps"));
   EXPECT_EQ(test::ReadFile(dir.path() / "job.tmp"), "job");
-  EXPECT_FALSE(RenameFile(d + u"job.ps", d + u"again.tmp"));  // already claimed
+  EXPECT_NE(RenameFile(d + u"job.ps", d + u"again.tmp"), std::error_code());  // already claimed
 
-  EXPECT_TRUE(RemoveFile(d + u"job.tmp"));
-  EXPECT_FALSE(RemoveFile(d + u"job.tmp"));
+  EXPECT_EQ(RemoveFile(d + u"job.tmp"), std::error_code());
+  EXPECT_NE(RemoveFile(d + u"job.tmp"), std::error_code());
   EXPECT_FALSE(FileExists(d + u"job.tmp"));
 }
 
@@ -36,13 +38,14 @@ TEST(FileSystem, ForceDirectoriesCreatesEveryMissingLevel) {
   TempDir dir;
   const auto deep = dir.dir() + Sep(u"a|b ä|c|");
   EXPECT_FALSE(DirectoryExists(deep));
-  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_EQ(ForceDirectories(deep), std::error_code());
   EXPECT_TRUE(DirectoryExists(deep));
   EXPECT_FALSE(FileExists(deep));
-  EXPECT_TRUE(ForceDirectories(deep.substr(0, deep.size() - 1)));  // exists already
+  EXPECT_EQ(ForceDirectories(deep.substr(0, deep.size() - 1)),
+            std::error_code());  // exists already
 
   test::WriteFile(dir.path() / "file", "x");
-  EXPECT_FALSE(ForceDirectories(dir.dir() + Sep(u"file|sub")));
+  EXPECT_NE(ForceDirectories(dir.dir() + Sep(u"file|sub")), std::error_code());
   EXPECT_FALSE(DirectoryExists(dir.dir() + u"file"));
 }
 
@@ -53,22 +56,22 @@ TEST(SpoolDirectory, LevelsAboveTheUsersFolderAreNeverMade) {
   TempDir root;
   const auto spool = root.dir() + Sep(u"tarvelo|ns|user1|");
   EXPECT_FALSE(MayMakeSpoolFolder(spool));
-  EXPECT_FALSE(ForceSpoolDirectory(spool));
+  EXPECT_NE(ForceSpoolDirectory(spool), std::error_code());
   EXPECT_FALSE(std::filesystem::exists(root.path() / "tarvelo"));
 
   std::filesystem::create_directory(root.path() / "tarvelo");
   EXPECT_FALSE(MayMakeSpoolFolder(spool));
-  EXPECT_FALSE(ForceSpoolDirectory(spool));
+  EXPECT_NE(ForceSpoolDirectory(spool), std::error_code());
   EXPECT_FALSE(std::filesystem::exists(root.path() / "tarvelo" / "ns"));
 
   test::WriteFile(root.path() / "tarvelo" / "ns", "not a folder");
   EXPECT_TRUE(MayMakeSpoolFolder(spool));
-  EXPECT_FALSE(ForceSpoolDirectory(spool));
+  EXPECT_NE(ForceSpoolDirectory(spool), std::error_code());
   std::filesystem::remove(root.path() / "tarvelo" / "ns");
 
   std::filesystem::create_directory(root.path() / "tarvelo" / "ns");
   EXPECT_TRUE(MayMakeSpoolFolder(spool));
-  EXPECT_TRUE(ForceSpoolDirectory(spool));
+  EXPECT_EQ(ForceSpoolDirectory(spool), std::error_code());
   EXPECT_TRUE(DirectoryExists(spool));
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "TestSupport.h"
 #include "system/FileSystem.h"
@@ -25,6 +26,20 @@ struct Umask {
 };
 
 // The levels keep what their setup gave them; only the user's folder is made, private.
+// A failure carries the system's cause, which the callers show.
+TEST(FileOperations, FailuresTellTheirCause) {
+  TempDir dir;
+  const std::u16string d = dir.dir();
+  ASSERT_EQ(ForceDirectories(d + u"a"), std::error_code());
+  test::WriteFile(test::ToPath(d + u"a/job.ps"), "x");
+  test::WriteFile(test::ToPath(d + u"a/taken.tmp"), "y");
+  EXPECT_EQ(RenameFile(d + u"a/job.ps", d + u"a/taken.tmp"), std::errc::file_exists);
+  EXPECT_EQ(RemoveFile(d + u"a/missing.ps"), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(ForceDirectories(d + u"a/job.ps/sub"), std::errc::not_a_directory);
+  EXPECT_EQ(ForceSpoolDirectory(d + u"a/job.ps"), std::errc::operation_not_permitted)
+      << "a file in the folder's place is not the user's folder";
+}
+
 TEST(SpoolDirectory, UsersFolderPrivateAndLevelsLeftAlone) {
   Umask mask(022);
   TempDir root;
@@ -34,11 +49,12 @@ TEST(SpoolDirectory, UsersFolderPrivateAndLevelsLeftAlone) {
   chmod(ns.c_str(), 0711);
   const auto spool = root.dir() + u"tarvelo/mein ns/user1/";
 
-  EXPECT_TRUE(ForceSpoolDirectory(spool));
+  EXPECT_EQ(ForceSpoolDirectory(spool), std::error_code());
   EXPECT_EQ(ModeOf(root.path() / "tarvelo"), 0755u);
   EXPECT_EQ(ModeOf(ns), 0711u);
   EXPECT_EQ(ModeOf(ns / "user1"), 0700u);
-  EXPECT_TRUE(ForceSpoolDirectory(spool));  // a second start finds it as it should be
+  EXPECT_EQ(ForceSpoolDirectory(spool),
+            std::error_code());  // a second start finds it as it should be
 }
 
 // A level this process may not write is the system's: the folder is awaited, not made.
@@ -48,7 +64,7 @@ TEST(SpoolDirectory, LevelNotWritableIsNotOursToMakeIn) {
   std::filesystem::create_directory(root.path() / "ns");
   chmod((root.path() / "ns").c_str(), 0555);
   EXPECT_FALSE(MayMakeSpoolFolder(root.dir() + u"ns/user1/"));
-  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"ns/user1/"));
+  EXPECT_NE(ForceSpoolDirectory(root.dir() + u"ns/user1/"), std::error_code());
   chmod((root.path() / "ns").c_str(), 0755);
 }
 
@@ -66,13 +82,14 @@ TEST(SpoolDirectory, UserFolderNotOwnedByTheUserIsRefused) {
 
   if (geteuid() == 0) {
     ASSERT_EQ(chown((base / "foreign").c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"foreign/"));
+    EXPECT_NE(ForceSpoolDirectory(root.dir() + u"foreign/"), std::error_code());
   }
-  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"open/"));  // others may look in: not used
+  EXPECT_NE(ForceSpoolDirectory(root.dir() + u"open/"),
+            std::error_code());  // others may look in: not used
   EXPECT_EQ(ModeOf(base / "open"), 0750u);
-  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"link/"));
-  EXPECT_FALSE(ForceSpoolDirectory(root.dir() + u"file/"));
-  EXPECT_TRUE(ForceSpoolDirectory(root.dir() + u"target/"));
+  EXPECT_NE(ForceSpoolDirectory(root.dir() + u"link/"), std::error_code());
+  EXPECT_NE(ForceSpoolDirectory(root.dir() + u"file/"), std::error_code());
+  EXPECT_EQ(ForceSpoolDirectory(root.dir() + u"target/"), std::error_code());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include <string>
 #include <vector>
 
@@ -73,12 +75,12 @@ TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserAndNeedsTheLevelsAbove) {
   test::TempDir root;
   const std::u16string shared = root.dir() + u"tarvelo\\mein ns";
   // The levels are the installation's: without them nothing is made.
-  EXPECT_FALSE(ForceSpoolDirectory(shared + u"\\user1\\"));
+  EXPECT_NE(ForceSpoolDirectory(shared + u"\\user1\\"), std::error_code());
   EXPECT_FALSE(DirectoryExists(root.dir() + u"tarvelo"));
   EXPECT_FALSE(MayMakeSpoolFolder(shared + u"\\user1\\"));
-  ASSERT_TRUE(ForceDirectories(shared));
+  ASSERT_EQ(ForceDirectories(shared), std::error_code());
   EXPECT_TRUE(MayMakeSpoolFolder(shared + u"\\user1\\"));
-  ASSERT_TRUE(ForceSpoolDirectory(shared + u"\\user1\\"));
+  ASSERT_EQ(ForceSpoolDirectory(shared + u"\\user1\\"), std::error_code());
 
   const auto own = AllowedEntries(shared + u"\\user1");
   EXPECT_FALSE(Allows(own, kEveryone));
@@ -91,7 +93,8 @@ TEST(SpoolDirectoryWin, UsersOwnFolderLetsInOnlyTheUserAndNeedsTheLevelsAbove) {
   // The shared level inherits: others may look in (what the user's folder must not allow, and what
   // shows that the reading above can see it).
   EXPECT_TRUE(Allows(AllowedEntries(shared), kEveryone));
-  EXPECT_TRUE(ForceSpoolDirectory(shared + u"\\user1\\"));  // a second start finds it
+  EXPECT_EQ(ForceSpoolDirectory(shared + u"\\user1\\"),
+            std::error_code());  // a second start finds it
 }
 
 TEST(SpoolDirectoryWin, AnExistingFolderKeepsItsAcl) {
@@ -99,7 +102,7 @@ TEST(SpoolDirectoryWin, AnExistingFolderKeepsItsAcl) {
   const std::u16string folder = root.dir() + u"user1";
   ASSERT_TRUE(CreateDirectoryW(std::wstring(folder.begin(), folder.end()).c_str(), nullptr));
   ASSERT_TRUE(Allows(AllowedEntries(folder), kEveryone));
-  EXPECT_TRUE(ForceSpoolDirectory(folder + u"\\"));
+  EXPECT_EQ(ForceSpoolDirectory(folder + u"\\"), std::error_code());
   EXPECT_TRUE(Allows(AllowedEntries(folder), kEveryone));
 }
 

@@ -245,8 +245,9 @@ TChildProcess::~TChildProcess() {
   if (impl_->pid > 0) impl_->Finish();
 }
 
-bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams go to /dev/null*/,
-                          const TEnvironment& environment) {
+std::error_code TChildProcess::Start(const TCommandLine& cmd,
+                                     uint16_t /*showMode: streams go to /dev/null*/,
+                                     const TEnvironment& environment) {
   if (impl_->pid > 0) impl_->Finish();
   std::vector<std::string> args;
   for (const TCommandArg& a : cmd) args.push_back(ToUtf8(a.Prefix + a.Value));
@@ -258,10 +259,11 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams 
   int gate = -1;
   int execError = -1;
   impl_->pid = SpawnGated(args, envp.data(), gate, execError);
-  if (impl_->pid < 0) return false;
+  if (impl_->pid < 0) return {errno, std::generic_category()};
   impl_->reaper = StartReaper(impl_->pid, impl_->reaperPipe);
   // A child that could outlive us is not run: without a reaper its gate closes unopened.
   const bool reaped = impl_->reaper >= 0 && write(gate, "g", 1) == 1;
+  const int reaperError = reaped ? 0 : (errno != 0 ? errno : EIO);
   close(gate);
   int error = 0;
   ssize_t got = 0;
@@ -273,11 +275,12 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t /*showMode: streams 
   if (!reaped || got > 0) {
     impl_->Finish();
     impl_->result.reset();
-    return false;
+    // The program's own reason (a missing file, no right to run it), else the reaper's.
+    return {got > 0 ? error : reaperError, std::generic_category()};
   }
   impl_->pidFd = static_cast<int>(syscall(SYS_pidfd_open, impl_->pid, 0));
   if (impl_->pidFd >= 0) fcntl(impl_->pidFd, F_SETFD, FD_CLOEXEC);
-  return true;
+  return {};
 }
 
 std::optional<int32_t> TChildProcess::Poll() {

@@ -30,11 +30,11 @@ int LockFile(const std::u16string& path, int& error) {
 
 }  // namespace
 
-bool TClaimHold::Hold(const std::u16string& path) {
+std::error_code TClaimHold::Hold(const std::u16string& path) {
   Release();
   int error = 0;
   handle_ = LockFile(path, error);
-  return handle_ >= 0;
+  return handle_ >= 0 ? std::error_code() : std::error_code(error, std::generic_category());
 }
 
 void TClaimHold::Release() {
@@ -42,11 +42,12 @@ void TClaimHold::Release() {
   handle_ = -1;
 }
 
-bool TClaimHold::Dispose(const std::u16string& path, const std::u16string& asideName) {
+std::error_code TClaimHold::Dispose(const std::u16string& path, const std::u16string& asideName) {
   // An flock does not keep the holder from deleting or renaming the file.
-  const bool gone = RemoveFile(path) || RenameFile(path, asideName) || !FileExists(path);
+  std::error_code removed = RemoveFile(path);
+  if (removed && (!RenameFile(path, asideName) || !FileExists(path))) removed.clear();
   Release();
-  return gone;
+  return removed;
 }
 
 bool IsClaimHeld(const std::u16string& path) {

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "core/Text.h"
 #include "system/DirEnum.h"
 
@@ -23,16 +25,17 @@ bool IsFolder(DIR* dir, const dirent* entry) {
 
 }  // namespace
 
-bool EnumerateFolder(const std::u16string& folder,
-                     const std::function<void(const std::u16string& name, bool isFolder)>& fn) {
+std::error_code EnumerateFolder(
+    const std::u16string& folder,
+    const std::function<void(const std::u16string& name, bool isFolder)>& fn) {
   // opendir opens its descriptor close-on-exec.
   DIR* dir = opendir(ToUtf8(folder).c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) return {errno, std::generic_category()};
   DirHandle guard{dir};
   while (const dirent* entry = readdir(dir)) {
     fn(FromUtf8(entry->d_name), IsFolder(dir, entry));
   }
-  return true;
+  return {};
 }
 
 }  // namespace tarvelo

@@ -38,6 +38,10 @@ std::vector<std::string> MissingAncestors(const std::string& path) {
   return missing;
 }
 
+std::error_code Errno() {
+  return {errno, std::generic_category()};
+}
+
 }  // namespace
 
 bool DirectoryExists(const std::u16string& path) {
@@ -49,20 +53,25 @@ bool FileExists(const std::u16string& path) {
   return stat(ToUtf8(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool ForceDirectories(const std::u16string& path) {
+std::error_code ForceDirectories(const std::u16string& path) {
   std::string dir = StripTrailingSlashes(ToUtf8(path));
-  if (dir.empty()) return false;
-  for (const auto& level : MissingAncestors(dir)) mkdir(level.c_str(), 0777);
-  mkdir(dir.c_str(), 0777);
-  return IsDir(dir);
+  if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
+  std::error_code failed;
+  for (const auto& level : MissingAncestors(dir)) {
+    if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST && !failed) failed = Errno();
+  }
+  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST && !failed) failed = Errno();
+  if (IsDir(dir)) return {};
+  return failed ? failed : std::make_error_code(std::errc::not_a_directory);
 }
 
-bool ForceSpoolDirectory(const std::u16string& spoolDir) {
+std::error_code ForceSpoolDirectory(const std::u16string& spoolDir) {
   std::string dir = StripTrailingSlashes(ToUtf8(spoolDir));
-  if (dir.empty()) return false;
+  if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
   // The last level only: without the level above, mkdir fails and nothing is made.
-  mkdir(dir.c_str(), 0700);
-  return IsOwnSpoolFolder(spoolDir);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Errno();
+  if (!IsOwnSpoolFolder(spoolDir)) return std::make_error_code(std::errc::operation_not_permitted);
+  return {};
 }
 
 bool IsOwnSpoolFolder(const std::u16string& dir) {
@@ -83,13 +92,17 @@ bool MayMakeSpoolFolder(const std::u16string& dir) {
   return access(level.c_str(), W_OK | X_OK) == 0;
 }
 
-bool RenameFile(const std::u16string& from, const std::u16string& to) {
-  return renameat2(AT_FDCWD, ToUtf8(from).c_str(), AT_FDCWD, ToUtf8(to).c_str(),
-                   RENAME_NOREPLACE) == 0;
+std::error_code RenameFile(const std::u16string& from, const std::u16string& to) {
+  if (renameat2(AT_FDCWD, ToUtf8(from).c_str(), AT_FDCWD, ToUtf8(to).c_str(), RENAME_NOREPLACE) !=
+      0) {
+    return Errno();
+  }
+  return {};
 }
 
-bool RemoveFile(const std::u16string& path) {
-  return unlink(ToUtf8(path).c_str()) == 0;
+std::error_code RemoveFile(const std::u16string& path) {
+  if (unlink(ToUtf8(path).c_str()) != 0) return Errno();
+  return {};
 }
 
 }  // namespace tarvelo

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,16 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-bool TTempFolder::Make() {
+std::error_code TTempFolder::Make() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = (base && *base == '/') ? base : "/tmp";
   pattern += "/tarvelo-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkdtemp makes a fresh folder 0700 and never takes an existing name.
-  if (!mkdtemp(name.data())) return false;
+  if (!mkdtemp(name.data())) return {errno, std::generic_category()};
   path_ = FromUtf8(name.data());
-  return true;
+  return {};
 }
 
 TTempFolder::~TTempFolder() {

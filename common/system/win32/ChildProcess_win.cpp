@@ -7,6 +7,7 @@
 #include "core/Text.h"
 #include "core/Win32Support_p.h"
 #include "system/ChildProcess.h"
+#include "system/ErrorText.h"
 #include "system/LowerCase.h"
 
 // The child runs in a job object that kills its processes when its last handle closes: ours, held
@@ -50,8 +51,8 @@ TChildProcess::~TChildProcess() {
   if (impl_->job) TerminateJobObject(impl_->job.Get(), 1);
 }
 
-bool TChildProcess::Start(const TCommandLine& cmd, uint16_t showMode,
-                          const TEnvironment& environment) {
+std::error_code TChildProcess::Start(const TCommandLine& cmd, uint16_t showMode,
+                                     const TEnvironment& environment) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESHOWWINDOW;
@@ -59,12 +60,12 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t showMode,
   PROCESS_INFORMATION pi{};
 
   win::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-  if (!job) return false;
+  if (!job) return LastSystemError();
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
                                sizeof(limits))) {
-    return false;
+    return LastSystemError();
   }
 
   // CreateProcessW may write into the command line, so it gets a buffer of our own.
@@ -74,19 +75,20 @@ bool TChildProcess::Start(const TCommandLine& cmd, uint16_t showMode,
   if (!env.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags,
                       env.empty() ? nullptr : env.data(), nullptr, &si, &pi)) {
-    return false;
+    return LastSystemError();
   }
   const win::UniqueHandle thread(pi.hThread);
   win::UniqueHandle process(pi.hProcess);
   if (!AssignProcessToJobObject(job.Get(), process.Get())) {
     // A child that could outlive us is not run.
+    const std::error_code error = LastSystemError();
     TerminateProcess(process.Get(), 1);
-    return false;
+    return error;
   }
   ResumeThread(thread.Get());
   impl_->job = std::move(job);
   impl_->process = std::move(process);
-  return true;
+  return {};
 }
 
 std::optional<int32_t> TChildProcess::Poll() {

@@ -2,6 +2,7 @@
 
 #include "core/Win32Support_p.h"
 #include "system/ClaimHold.h"
+#include "system/ErrorText.h"
 #include "system/FileSystem.h"
 
 // The holder keeps the file open sharing reading only: Ghostscript can read it, but no one can
@@ -9,13 +10,13 @@
 
 namespace tarvelo {
 
-bool TClaimHold::Hold(const std::u16string& path) {
+std::error_code TClaimHold::Hold(const std::u16string& path) {
   Release();
   HANDLE h = CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
   handle_ = reinterpret_cast<intptr_t>(h);
-  return true;
+  return {};
 }
 
 void TClaimHold::Release() {
@@ -23,11 +24,13 @@ void TClaimHold::Release() {
   handle_ = -1;
 }
 
-bool TClaimHold::Dispose(const std::u16string& path, const std::u16string& asideName) {
+std::error_code TClaimHold::Dispose(const std::u16string& path, const std::u16string& asideName) {
   // The hold shares no deletion, not even with its holder; opening it with deletion access
   // instead would keep Ghostscript, which shares none either, from reading the job.
   Release();
-  return RemoveFile(path) || RenameFile(path, asideName) || !FileExists(path);
+  std::error_code removed = RemoveFile(path);
+  if (removed && (!RenameFile(path, asideName) || !FileExists(path))) removed.clear();
+  return removed;
 }
 
 bool IsClaimHeld(const std::u16string& path) {

@@ -5,6 +5,7 @@
 
 #include "core/Paths.h"
 #include "core/Win32Support_p.h"
+#include "system/ErrorText.h"
 #include "system/FileSystem.h"
 #include "system/PrivateFolder_p.h"
 
@@ -21,7 +22,8 @@ std::u16string WithoutTrailingDelims(std::u16string dir) {
 void ForceParents(const std::u16string& dir) {
   const std::u16string parent = ExtractFilePath(dir);
   // A drive ("C:") is its own parent and is never created.
-  if (parent.size() < dir.size()) ForceDirectories(parent);
+  // A level that cannot be made shows in the folder's own failure.
+  if (parent.size() < dir.size()) (void)ForceDirectories(parent);
 }
 
 struct LocalMemory {
@@ -85,31 +87,36 @@ bool FileExists(const std::u16string& path) {
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool ForceDirectories(const std::u16string& path) {
+std::error_code ForceDirectories(const std::u16string& path) {
   const std::u16string dir = WithoutTrailingDelims(path);
-  if (dir.empty()) return false;
-  if (DirectoryExists(dir)) return true;
+  if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
+  if (DirectoryExists(dir)) return {};
   ForceParents(dir);
-  CreateDirectoryW(win::Wide(dir).c_str(), nullptr);
-  return DirectoryExists(dir);
+  if (!CreateDirectoryW(win::Wide(dir).c_str(), nullptr) && !DirectoryExists(dir)) {
+    return LastSystemError();
+  }
+  return DirectoryExists(dir) ? std::error_code()
+                              : std::make_error_code(std::errc::not_a_directory);
 }
 
-bool ForceSpoolDirectory(const std::u16string& spoolDir) {
+std::error_code ForceSpoolDirectory(const std::u16string& spoolDir) {
+  const std::error_code notOurs = std::make_error_code(std::errc::operation_not_permitted);
   const std::u16string dir = WithoutTrailingDelims(spoolDir);
-  if (dir.empty()) return false;
+  if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
   // How an existing folder of the user's is kept is the user's choice.
-  if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir);
+  if (DirectoryExists(dir)) return IsOwnSpoolFolder(dir) ? std::error_code() : notOurs;
   // The levels above are the installation's: never made here. Where the level does not let this
   // user add a folder (an installation), the printing component makes it on the first job.
   const std::u16string parent = WithoutTrailingDelims(ExtractFilePath(dir));
-  if (!DirectoryExists(parent) || !MayAddFolderIn(parent)) return false;
+  if (!DirectoryExists(parent)) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!MayAddFolderIn(parent)) return std::make_error_code(std::errc::permission_denied);
 
   const std::wstring user = ProcessUserSid();
-  if (user.empty()) return false;
+  if (user.empty()) return LastSystemError();
   // Owned by the user even where new objects would belong to a group (the printing component
   // uses only a folder the user owns).
-  win::CreatePrivateFolder(dir, user, true);
-  return IsOwnSpoolFolder(dir);
+  if (!win::CreatePrivateFolder(dir, user, true)) return LastSystemError();
+  return IsOwnSpoolFolder(dir) ? std::error_code() : notOurs;
 }
 
 bool IsOwnSpoolFolder(const std::u16string& path) {
@@ -181,12 +188,14 @@ bool IsRealFolderOwnedBy(const std::u16string& path, PSID owner) {
 
 }  // namespace win
 
-bool RenameFile(const std::u16string& from, const std::u16string& to) {
-  return MoveFileW(win::Wide(from).c_str(), win::Wide(to).c_str()) != 0;
+std::error_code RenameFile(const std::u16string& from, const std::u16string& to) {
+  if (!MoveFileW(win::Wide(from).c_str(), win::Wide(to).c_str())) return LastSystemError();
+  return {};
 }
 
-bool RemoveFile(const std::u16string& path) {
-  return DeleteFileW(win::Wide(path).c_str()) != 0;
+std::error_code RemoveFile(const std::u16string& path) {
+  if (!DeleteFileW(win::Wide(path).c_str())) return LastSystemError();
+  return {};
 }
 
 }  // namespace tarvelo

@@ -4,6 +4,7 @@
 
 #include "core/Text.h"
 #include "core/Win32Support_p.h"
+#include "system/ErrorText.h"
 #include "system/TempFolder.h"
 
 namespace tarvelo {
@@ -40,10 +41,11 @@ void RemoveTree(const std::wstring& dir) {
 
 }  // namespace
 
-bool TTempFolder::Make() {
+std::error_code TTempFolder::Make() {
   wchar_t base[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-  if (n == 0 || n > MAX_PATH) return false;
+  if (n == 0) return LastSystemError();
+  if (n > MAX_PATH) return std::make_error_code(std::errc::filename_too_long);
   std::wstring dir = base;
   if (!dir.ends_with(L'\\')) dir += L'\\';
   // The user's temporary folder is the user's alone; a name that exists is never taken over.
@@ -52,11 +54,11 @@ bool TTempFolder::Make() {
                               std::to_wstring(GetTickCount() + attempt);
     if (CreateDirectoryW(path.c_str(), nullptr)) {
       path_ = win::FromWide(path.c_str());
-      return true;
+      return {};
     }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return LastSystemError();
   }
-  return false;
+  return std::make_error_code(std::errc::file_exists);
 }
 
 TTempFolder::~TTempFolder() {
