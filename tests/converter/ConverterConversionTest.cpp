@@ -218,6 +218,42 @@ TEST(ConverterConversion, ConfirmedDialogGivesThePdfAndRemembersItsFolder) {
   }
 }
 
+// The folder chosen is remembered before the next job's dialog may open: that dialog, of the
+// converter the first one starts for the job it leaves, opens there.
+TEST(ConverterConversion, NextDialogOpensWhereTheLastOneSaved) {
+  TempDir temp;
+  Installation inst;
+  PutJobs(inst, {std::string(kPrefix) + "Erster.ps"});
+  const fs::path first = temp.path() / "erster Ordner";
+  const fs::path chosen = temp.path() / "gewählt";
+  fs::create_directories(first);
+  fs::create_directories(chosen);
+  StoreSavePath(inst, WithSep(first));
+  ChildProcess conv;
+  ASSERT_TRUE(StartConverter(conv, inst));
+  auto dialog = WaitForShownWindow(OwnerOf(conv), kSaveDialogCaption, kProgramWait);
+  ASSERT_TRUE(dialog);
+  PutJobs(inst, {std::string(kPrefix) + "Zweiter.ps"});  // waits while the dialog is open
+  ASSERT_TRUE(TypeAndReturn(*dialog, ToUtf8(ToU16(fs::path("..") / "gewählt" / "Erster.pdf"))));
+
+  const WindowOwner anyConverter{0, inst.converter()};
+  std::optional<std::string> next;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        for (const std::string& w : ShownWindows(anyConverter, kSaveDialogCaption)) {
+          if (w != *dialog) next = w;
+        }
+        return next.has_value();
+      },
+      kProgramWait));
+  ASSERT_TRUE(PressReturn(*next));
+  EXPECT_TRUE(PollUntil([&] { return fs::exists(chosen / "Zweiter.pdf"); }, kProgramWait))
+      << "the second PDF goes where its dialog opened: the folder just chosen";
+  EXPECT_FALSE(fs::exists(first / "Zweiter.pdf"));
+  WriteFile(inst.res() / "stop.flag", "");
+  EXPECT_EQ(conv.WaitExit(kProgramWait), 0);
+}
+
 struct FailureCase {
   const char* name;
   Ghostscript ghostscript;

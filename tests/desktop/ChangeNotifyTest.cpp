@@ -179,12 +179,16 @@ TEST(ChangeNotify, DestroyingAnArmedWatchWithAPendingChangeDeliversNothing) {
   int events = 0;
   watch->onEvent = [&] { ++events; };
   watch->notify.SetActive(true);
+  // A twin that stays shows that the change was there to be handed over.
+  CountingWatch kept(dir, TChangeAction::ChangeLastWrite);
+  kept.notify.SetActive(true);
   test::WriteFile(dir.path() / "job.ps", "x");
   // The change is now waiting to be handed over; no message is handled before the watch goes.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   watch.reset();
   test::HandleMessagesFor(kSettleMs);
   EXPECT_EQ(events, 0);
+  EXPECT_GE(kept.events, 1) << "the change was pending";
 }
 
 TEST(ChangeNotify, StoppedWatchDeliversNothing) {
