@@ -16,13 +16,16 @@ constexpr int kTurnWait = 2000;
 
 // A converter that cannot have the turn ends before anything is initialised (no window system,
 // no window: milliseconds instead of a toolkit's start-up); the holder, or the one in line, looks
-// for waiting jobs once it has the turn. The start-up takes the turn held here.
+// for waiting jobs once it has the turn. The one in line starts its toolkit while it waits. The
+// start-up takes the turn held here.
 bool MayGoOn() {
   try {
     const std::u16string installDir = GetInstallDir();
     const std::u16string ns = ReadNamespace(installDir);
     if (!IsUsableNamespace(ns)) return true;  // the start-up says so
-    switch (AwaitConverterTurn(ns, ComposeShutdownDir(installDir), kTurnWait)) {
+    // The toolkit's start, the bulk of a converter's own, overlaps the holder's dialog.
+    switch (AwaitConverterTurn(ns, ComposeShutdownDir(installDir), kTurnWait,
+                               [] { Application().Initialize(); })) {
       case TTurnWait::Taken:
         return true;
       case TTurnWait::Signalled:

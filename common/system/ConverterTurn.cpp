@@ -39,12 +39,13 @@ void ReleasePlaceInLine() {
 }
 
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
-                             int milliseconds) {
+                             int milliseconds, const std::function<void()>& onceInLine) {
   if (const TLockTry turn = TakeConverterTurn(ns); turn != TLockTry::Busy) {
     return turn == TLockTry::Taken ? TTurnWait::Taken : TTurnWait::NotTaken;
   }
   if (TakePlaceInLine(ns) != TLockTry::Taken) return TTurnWait::NotTaken;
   TNameChangeWatch signal(signalFolder);
+  if (onceInLine) onceInLine();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < until) {
     if (signal.Changed(5)) {

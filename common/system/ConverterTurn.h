@@ -6,6 +6,7 @@
 // dies, so a crashed or killed converter never keeps them: all are locks of the user's own
 // (system/UserLock.h) beside the watcher's guard. The backends (win32/ConverterTurn_win.cpp,
 // linux/ConverterTurn_linux.cpp) only count the cores.
+#include <functional>
 #include <string>
 
 #include "system/UserLock.h"
@@ -30,8 +31,10 @@ enum class TTurnWait { Taken, NotTaken, Signalled };
 // is not mistaken for one that keeps it. Any other converter that finds the turn taken and one in
 // line ends at once: the one in line looks for jobs once it has the turn. Signalled: a file name
 // changed in signalFolder (the shutdown signal) while it waited; it then holds nothing.
+// onceInLine runs when this converter has taken the place in line, before it waits (what it can
+// do beforehand, so that the turn finds it ready).
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
-                             int milliseconds);
+                             int milliseconds, const std::function<void()>& onceInLine = {});
 
 // True when a converter of namespace ns waits in line for the turn: a holder that gives the turn
 // back then need not start another for the jobs it leaves.

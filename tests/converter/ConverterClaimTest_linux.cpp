@@ -64,16 +64,19 @@ TEST(ConverterClaimLinux, JobThatCannotBeHeldGoesAsideOnceAndComesNoMore) {
   EXPECT_TRUE(fs::exists(target));
 }
 
-// While a dialog holds the turn, one converter waits in line for it, before it starts the toolkit
-// (it runs without any display), and any further one ends at once with 0. When the holder dies,
-// the one in line goes on at once: here, without a display, it ends with 1 for want of one.
-TEST(ConverterTurnLinux, OneWaitsInLineBeforeItNeedsADisplayTheNextEndsAtOnce) {
+// While a dialog holds the turn, one converter waits in line for it, and any further one ends at
+// once with 0, before it starts the toolkit (it runs without any display). When the holder dies,
+// the one in line goes on at once and shows the dialog for the job left.
+TEST(ConverterTurnLinux, OneWaitsInLineTheNextEndsBeforeItNeedsADisplay) {
   Installation inst;
   PutJobs(inst, {"A.ps", "B.ps"});
   ChildProcess holder;
   ASSERT_TRUE(StartConverter(holder, inst));
   ASSERT_TRUE(WaitForShownWindow(OwnerOf(holder), kSaveDialogCaption, kProgramWait));
 
+  ChildProcess inLine;
+  ASSERT_TRUE(StartConverter(inLine, inst));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Env env;
   for (const auto& [key, value] : inst.env()) {
     if (key != "QT_QPA_PLATFORM") env.emplace_back(key, value);
@@ -81,19 +84,17 @@ TEST(ConverterTurnLinux, OneWaitsInLineBeforeItNeedsADisplayTheNextEndsAtOnce) {
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     env.emplace_back(variable, "");
   }
-  ChildProcess inLine;
-  ASSERT_TRUE(inLine.Start(inst.converter(), {}, env, inst.dir()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ChildProcess next;
   ASSERT_TRUE(next.Start(inst.converter(), {}, env, inst.dir()));
   EXPECT_EQ(next.WaitExit(std::chrono::milliseconds(1500)), 0);
   EXPECT_TRUE(inLine.Running()) << "the one in line waits for the turn";
+  EXPECT_FALSE(FindShownWindow(OwnerOf(inLine), kSaveDialogCaption));
 
   holder.Kill();
-  EXPECT_EQ(inLine.WaitExit(std::chrono::milliseconds(1500)), 1)
-      << "the holder's death hands the turn on at once";
-  EXPECT_NE(fs::exists(inst.spoolDir() / "A.ps"), fs::exists(inst.spoolDir() / "B.ps"))
-      << "the job the holder did not claim stays";
+  auto dialog = WaitForShownWindow(OwnerOf(inLine), kSaveDialogCaption, std::chrono::seconds(2));
+  ASSERT_TRUE(dialog) << "the holder's death hands the turn on at once";
+  ASSERT_TRUE(PressEscape(*dialog));
+  EXPECT_EQ(inLine.WaitExit(kProgramWait), 0);
 }
 
 }  // namespace
