@@ -19,7 +19,7 @@
 # Without a display it runs on a private one (scripts/lib.sh: with_private_display). Exit 0 on
 # success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source scripts/lib.sh
 if [ -z "${DISPLAY:-}" ]; then
   with_private_display bash "$0" "$@" || exit
@@ -166,7 +166,10 @@ wine reg add 'HKLM\SOFTWARE\GPL Ghostscript\10.00.0' /v GS_DLL /t REG_SZ \
   /d 'C:\gs\gs10.00.0\bin\gsdll64.dll' /f /reg:64 >/dev/null 2>&1 || fail "registering Ghostscript"
 
 # The converter's dialog opens in a folder of this test.
-user_appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
+user_appdata=""
+for d in "$drive_c"/users/*/AppData/Roaming; do
+  case $d in */users/Public/*) ;; *) user_appdata=$d && break ;; esac
+done
 mkdir -p "$work/pdf" "$user_appdata/tarvelo/$ns"
 printf '[settings]\r\nsavepath=%s\\\r\n' "$(wine_path "$work/pdf")" \
   >"$user_appdata/tarvelo/$ns/tarvelo.ini"
