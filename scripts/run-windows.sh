@@ -92,6 +92,7 @@ user_dir=""
 for d in "$drive_c"/users/*/AppData/Roaming; do
   case $d in */users/Public/*) ;; *) user_dir=${d%/AppData/Roaming} && break ;; esac
 done
+[ -d "$user_dir" ] || die "no user's folder in the Wine prefix ($drive_c/users)"
 who=${user_dir##*/}
 spool="$drive_c/ProgramData/tarvelo/$ns/$who"
 say "Spool folder: $spool  (printing as $who)"

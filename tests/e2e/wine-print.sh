@@ -170,6 +170,7 @@ user_appdata=""
 for d in "$drive_c"/users/*/AppData/Roaming; do
   case $d in */users/Public/*) ;; *) user_appdata=$d && break ;; esac
 done
+[ -d "$user_appdata" ] || fail "no user's AppData folder in the Wine prefix"
 mkdir -p "$work/pdf" "$user_appdata/tarvelo/$ns"
 printf '[settings]\r\nsavepath=%s\\\r\n' "$(wine_path "$work/pdf")" \
   >"$user_appdata/tarvelo/$ns/tarvelo.ini"
