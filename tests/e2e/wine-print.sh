@@ -152,7 +152,7 @@ wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
   fail "no uninstaller registered"
 [ -d "$drive_c/ProgramData/tarvelo/$ns" ] || fail "no spool level ProgramData\\tarvelo\\$ns"
-grep -qx squatter "$drive_c/ProgramData/tarvelo/$ns".moved-* 2>/dev/null ||
+grep -qx squatter "$drive_c/ProgramData/tarvelo/.$ns".moved-* 2>/dev/null ||
   fail "the file in place of the spool level was not moved aside"
 log_on
 for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
