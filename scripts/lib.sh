@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts (sourced, not run): messages, timing, the private X server, ending what a
 # script started, the installation layout, and the steps of the sample run.
 # The sourcing script sets lib_name for its messages.
@@ -59,6 +60,7 @@ claimed_job_glob() {
 wm_pid=""
 start_window_manager() {
   openbox >"$1" 2>&1 </dev/null &
+  # shellcheck disable=SC2034 # read by the sourcing script, which ends it
   wm_pid=$!
 }
 
@@ -106,7 +108,7 @@ await_claim() {
     sleep 0.05
   done
   [ -n "$claimed" ] || die "no converter claimed the job within 15 s (spool folder: $spool)"
-  say "job claimed by a converter after $(secs "$run_start" "$(now)") s: $claimed"
+  say "job claimed by a converter after $(secs "${run_start:?set by the sourcing script}" "$(now)") s: $claimed"
 }
 
 # await_dialog [STILL-RUNNING-COMMAND]: waits up to 30 s for the save dialog; sets dialog (its X

@@ -88,8 +88,11 @@ install_dir="$drive_c/Program Files/tarvelo"
 # shell does not offer: the watcher starts as at log-on, from the Run entry's program.
 (wine 'C:\Program Files\tarvelo\tarvelohelper.exe' >>"$wine_log" 2>&1 &)
 ns=$(sed -n 's/^namespace=//p' "$install_dir/res/global.ini" | tr -d '\r' | head -n 1)
-user_dir=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
-user_dir=${user_dir%/AppData/Roaming}
+user_dir=""
+for d in "$drive_c"/users/*/AppData/Roaming; do
+  case $d in */users/Public/*) ;; *) user_dir=${d%/AppData/Roaming} && break ;; esac
+done
+[ -d "$user_dir" ] || die "no user's folder in the Wine prefix ($drive_c/users)"
 who=${user_dir##*/}
 spool="$drive_c/ProgramData/tarvelo/$ns/$who"
 say "Spool folder: $spool  (printing as $who)"

@@ -13,7 +13,7 @@ packages=(
   ghostscript poppler-utils libqpdf-dev libpappl-dev cups-ipp-utils
   fonts-ipafont-gothic fonts-ipafont-mincho
   cups cups-client cups-bsd cups-filters
-  dpkg-dev file lintian
+  dpkg-dev file lintian shellcheck
   nsis
   sway mutter xwayland dbus grim wtype
 )

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds both presets (Linux and Windows) and runs every test of both builds: the
-# GoogleTest suites through CTest (the Windows ones under Wine) and the end-to-end scripts. Each
-# test brings its own X server (cmake/private-display.sh, or a Wine slot's), so the two builds'
-# suites run side by side, each two tests at a time, each in its own log with JUnit results beside
-# it (build/ctest-<preset>.{log,xml}); the end-to-end scripts run once the Linux suites are done
+# Sets up, checks the shell scripts (scripts/check-scripts.sh), builds both presets (Linux and
+# Windows) and runs every test of both builds: the GoogleTest suites through CTest (the Windows
+# ones under Wine) and the end-to-end scripts. Each test brings its own X server
+# (cmake/private-display.sh, or a Wine slot's), so the two builds' suites run side by side, each
+# two tests at a time, each in its own log with JUnit results beside it
+# (build/ctest-<preset>.{log,xml}); the end-to-end scripts run once the Linux suites are done
 # (build/e2e.log).
 # A suite counts as passed only when ctest says so by its exit status. At the end: where the time
-# went (packages, each build, each suite) and "N passed, N failed".
+# went (packages, the script check, each build, each suite) and "N passed, N failed".
 set -uo pipefail
-cd "$(dirname "$0")/.."
-lib_name=test
+cd "$(dirname "$0")/.." || exit 1
+lib_name="test"
 source scripts/lib.sh
 
 timed "packages" bash scripts/setup.sh || exit 1
@@ -18,6 +19,16 @@ passed=0
 failed=0
 status=()
 mkdir -p build
+
+# The shell scripts checked like code, before anything is built.
+echo "== shellcheck"
+if timed "shellcheck" bash scripts/check-scripts.sh; then
+  passed=$((passed + 1))
+  status+=("shellcheck: passed")
+else
+  failed=$((failed + 1))
+  status+=("shellcheck: FAILED")
+fi
 
 build_preset() {
   if ! cmake --preset "$1" >/dev/null || ! cmake --build --preset "$1" -j2; then
@@ -28,7 +39,8 @@ build_preset() {
 
 # The counts come from the JUnit file; the verdict from ctest's exit status.
 count_preset() {
-  local preset=$1 rc=$2 log="build/ctest-$preset.log" xml="$PWD/build/ctest-$preset.xml"
+  local preset=$1 rc=$2
+  local log="build/ctest-$preset.log" xml="$PWD/build/ctest-$preset.xml"
   local total=0 bad=0
   echo "== $preset tests"
   cat "$log"
@@ -99,7 +111,7 @@ e2e_pid=$!
 wait "$e2e_pid"
 lib_times+=("$(printf '%-34s %7ss' "suites and e2e, side by side" "$(secs "$start" "$(now)")")")
 for preset in "${presets[@]}"; do
-  read -r rc took <"build/ctest-$preset.rc" 2>/dev/null || { rc=1 took=?; }
+  read -r rc took <"build/ctest-$preset.rc" 2>/dev/null || { rc=1 took='?'; }
   count_preset "$preset" "$rc"
   lib_times+=("$(printf '%-34s %7ss' "  $preset suites (ctest -j2)" "$took")")
   # ctest's own summary per suite (each suite's tests carry its name as their label).

@@ -15,7 +15,8 @@ set -eu
 
 platform=${1:-linux}
 root=$(cd "$(dirname "$0")/.." && pwd)
-lib_name=window-pictures
+lib_name="window-pictures"
+# shellcheck source=scripts/lib.sh
 source "$root/scripts/lib.sh"
 out=${2:-$root/build/pictures}
 mkdir -p "$out"

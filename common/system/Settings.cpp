@@ -1,6 +1,7 @@
 #include "system/Settings.h"
 
 #include "core/Paths.h"
+#include "core/SpoolPaths.h"
 #include "core/Text.h"
 #include "system/IniFile.h"
 
@@ -19,11 +20,11 @@ std::u16string ReadNamespace(const std::u16string& installDir) {
 
 std::u16string ComposeSpoolDir(const std::u16string& commonAppData, const std::u16string& ns,
                                const std::u16string& user) {
-  return commonAppData + PathDelim + u"tarvelo" + PathDelim + ns + PathDelim + user + PathDelim;
+  return spool::TreeBelow(commonAppData, ns, user).userFolder + PathDelim;
 }
 
 std::u16string ComposeSettingsDir(const std::u16string& appData, const std::u16string& ns) {
-  return appData + PathDelim + u"tarvelo" + PathDelim + ns + PathDelim;
+  return spool::TreeBelow(appData, ns).nsLevel + PathDelim;
 }
 
 std::u16string ComposeSettingsFile(const std::u16string& settingsDir) {

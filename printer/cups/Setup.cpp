@@ -11,7 +11,6 @@
 //       ends every process whose program lies in the installation folder (the package's prerm,
 //       once the programs had their time to end by themselves), and waits up to 10 s for them.
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -56,12 +55,7 @@ int MakeLevels(const std::string& common, const std::string& ns) {
     return 1;
   }
   try {
-    tarvelo::printer::Fd commonFd(open(common.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (commonFd.get() < 0) tarvelo::printer::FailErrno("open folder " + common);
-    tarvelo::printer::Fd top(
-        tarvelo::printer::OpenSpoolLevel(commonFd.get(), "tarvelo", common + "/tarvelo"));
-    tarvelo::printer::Fd level(
-        tarvelo::printer::OpenSpoolLevel(top.get(), ns, common + "/tarvelo/" + ns));
+    tarvelo::printer::Fd level(tarvelo::printer::OpenNamespaceLevel(common, ns));
     return 0;
   } catch (const tarvelo::printer::SpoolFault& fault) {
     std::fprintf(stderr, "tarvelo: %s\n", fault.message.c_str());

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "core/SpoolName.h"
+#include "core/SpoolPaths.h"
 
 namespace tarvelo::printer {
 
@@ -102,6 +103,15 @@ int OpenSpoolLevel(int parent, const std::string& name, const std::string& path)
   }
   if ((st.st_mode & 07777) != 0755 && fchmod(fd.get(), 0755) != 0) FailErrno("chmod " + path);
   return fd.release();
+}
+
+int OpenNamespaceLevel(const std::string& common, const std::string& ns) {
+  const spool::TreePathsUtf8 tree = spool::TreeBelow(common, ns);
+  // The common data folder itself is the system's and may be a link (/var/spool on some systems).
+  Fd commonFd(open(common.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (commonFd.get() < 0) FailErrno("open folder " + common);
+  Fd top(OpenSpoolLevel(commonFd.get(), std::string(spool::kTreeName), tree.top));
+  return OpenSpoolLevel(top.get(), ns, tree.nsLevel);
 }
 
 int OpenUserFolder(int nsLevel, const std::string& user, uid_t uid, gid_t gid,

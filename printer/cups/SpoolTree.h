@@ -52,6 +52,10 @@ class Fd {
 // program makes the levels of a private tree that user's own, and refuses root's.
 int OpenSpoolLevel(int parent, const std::string& name, const std::string& path);
 
+// The namespace level of the tree below the common data folder (core/SpoolPaths.h), each level
+// through OpenSpoolLevel below the one above. Returns an open descriptor of the namespace level.
+int OpenNamespaceLevel(const std::string& common, const std::string& ns);
+
 // The user's own folder below the namespace level: a real folder owned by the user, mode 0700.
 // A missing one is made (as root, then given to the user). An entry of that name that is anything
 // else (a link, a file, a folder of another owner or with wider access) is moved aside to a hidden

@@ -28,6 +28,7 @@
 #include "PdfInfo.h"
 #include "SpoolTree.h"
 #include "core/SpoolName.h"
+#include "core/SpoolPaths.h"
 #include "core/Text.h"
 
 namespace {
@@ -525,13 +526,10 @@ int RunJob(int argc, char** argv) {
   const char* env = TestSetting("TARVELO_COMMON_APPDATA");
   std::string common = env != nullptr ? env : TARVELO_COMMON_APPDATA_DEFAULT;
   umask(022);
-  std::string path = common + "/tarvelo/" + ns + "/" + user.name;
+  const std::string path = tarvelo::spool::TreeBelow(common, ns, user.name).userFolder;
   Fd folder;
   {
-    Fd commonFd(open(common.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (commonFd.get() < 0) FailErrno("open folder " + common);
-    Fd top(tarvelo::printer::OpenSpoolLevel(commonFd.get(), "tarvelo", common + "/tarvelo"));
-    Fd nsLevel(tarvelo::printer::OpenSpoolLevel(top.get(), ns, common + "/tarvelo/" + ns));
+    Fd nsLevel(tarvelo::printer::OpenNamespaceLevel(common, ns));
     std::string moved;
     folder.reset(tarvelo::printer::OpenUserFolder(nsLevel.get(), user.name, user.uid, user.gid,
                                                   path, &moved));

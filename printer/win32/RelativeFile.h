@@ -6,8 +6,14 @@
 // winternl.h needs the types of windows.h.
 #include <winternl.h>
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include "core/SpoolName.h"
+#include "core/Text.h"
+#include "core/Win32Support_p.h"
 
 namespace tarvelo::printer {
 
@@ -51,6 +57,21 @@ inline bool RenameBelow(HANDLE entry, HANDLE folder, const std::wstring& name) {
     return false;
   }
   return true;
+}
+
+// Renames the open entry name (opened with DELETE) beside it in folder, to its moved-aside name
+// (spool::MovedAsideName), trying further names while one is taken. False with the system error
+// set when no rename was done.
+inline bool MoveAsideBelow(HANDLE entry, HANDLE folder, const std::wstring& name) {
+  const std::string utf8 = ToUtf8(win::FromWide(name.c_str()));
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  return spool::TryFreeNames([&](unsigned attempt) {
+    const std::wstring target = win::Wide(FromUtf8(spool::MovedAsideName(utf8, now, attempt)));
+    if (RenameBelow(entry, folder, target)) return spool::NameTry::Done;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? spool::NameTry::Taken
+                                                                       : spool::NameTry::Failed;
+  });
 }
 
 }  // namespace tarvelo::printer

@@ -7,7 +7,7 @@
 # without the drivers warning; another user cannot open the socket, and lp -U as another user is
 # refused. Run as root. Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source scripts/lib.sh
 source tests/e2e/private-cupsd.bash
 source tests/e2e/printer-app.bash

@@ -13,7 +13,7 @@
 # a progressive JPEG photo and landscape pages come out as their documents have them.
 # Run as root. Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source scripts/lib.sh
 source tests/e2e/private-cupsd.bash
 source scripts/lib.sh
@@ -419,7 +419,7 @@ for doc in "antrag.pdf|Antrag|Antrag|links" "notiz.txt|-|Dokument|text" "foto.jp
     print_file "$user" "$given" "$work/$file" >/dev/null || fail "$user could not print $file"
   fi
   kind=pdf
-  [ "$file" = quer.ps ] && kind=ps
+  [ "$file" = quer.ps ] && kind='ps'
   wait_claimed "$user" "$title" "$start" "$kind"
   if [ "$keep" = links ]; then
     [ "$(links_of "$claimed")" = "$links" ] || fail "the spooled PDF has the links '$(links_of "$claimed")'"

@@ -6,7 +6,7 @@
 # the reason we do not pass them; a listed test that passes is reported, so the list stays short.
 # Run as root. Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source scripts/lib.sh
 source tests/e2e/printer-app.bash
 

@@ -5,7 +5,7 @@
 # stripped and its debug information kept beside the package in Debian's .build-id layout.
 # Needs no root and touches nothing outside the build folder. Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 work=$(mktemp -d /tmp/tarvelo-e2e-lintian.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

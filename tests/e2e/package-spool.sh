@@ -6,7 +6,7 @@
 # the users no way to add anything to the levels, and refuses an unusable namespace.
 # Run as root. Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 
 user=tarvelo-test
 work=$(mktemp -d /tmp/tarvelo-e2e-pkg.XXXXXX)

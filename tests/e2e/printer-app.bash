@@ -17,6 +17,7 @@ app_start() {
     --backend "$PWD/build/linux/cups-backend/tarvelo" --log "$dir/app.log" >"$dir/app.out" 2>&1 &
   APP_PID=$!
   # The URI CUPS's ipp backend and ipptool reach a Unix socket by.
+  # shellcheck disable=SC2034 # read by the sourcing scripts
   APP_URI="ipp://$(sed 's|/|%2F|g' <<<"$APP_SOCKET")/ipp/print"
   for _ in $(seq 250); do
     [ -S "$APP_SOCKET" ] && return 0

@@ -6,8 +6,8 @@
 # running watcher.
 # Run as root. Exit 0 on success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
-lib_name=run-watcher
+cd "$(dirname "$0")/../.." || exit 1
+lib_name="run-watcher"
 source scripts/lib.sh # tarvelo_variables_in
 work=$(mktemp -d /tmp/tarvelo-e2e-run.XXXXXX)
 log="$work/run.log"

@@ -19,7 +19,7 @@
 # Without a display it runs on a private one (scripts/lib.sh: with_private_display). Exit 0 on
 # success.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source scripts/lib.sh
 if [ -z "${DISPLAY:-}" ]; then
   with_private_display bash "$0" "$@" || exit
@@ -152,7 +152,7 @@ wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers\tarvelo' \
 reg_has 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tarvelo' ||
   fail "no uninstaller registered"
 [ -d "$drive_c/ProgramData/tarvelo/$ns" ] || fail "no spool level ProgramData\\tarvelo\\$ns"
-grep -qx squatter "$drive_c/ProgramData/tarvelo/$ns".moved-* 2>/dev/null ||
+grep -qx squatter "$drive_c/ProgramData/tarvelo/.$ns".moved-* 2>/dev/null ||
   fail "the file in place of the spool level was not moved aside"
 log_on
 for _ in $(seq 100); do [ -n "$(watchers)" ] && break; sleep 0.1; done
@@ -166,7 +166,11 @@ wine reg add 'HKLM\SOFTWARE\GPL Ghostscript\10.00.0' /v GS_DLL /t REG_SZ \
   /d 'C:\gs\gs10.00.0\bin\gsdll64.dll' /f /reg:64 >/dev/null 2>&1 || fail "registering Ghostscript"
 
 # The converter's dialog opens in a folder of this test.
-user_appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
+user_appdata=""
+for d in "$drive_c"/users/*/AppData/Roaming; do
+  case $d in */users/Public/*) ;; *) user_appdata=$d && break ;; esac
+done
+[ -d "$user_appdata" ] || fail "no user's AppData folder in the Wine prefix"
 mkdir -p "$work/pdf" "$user_appdata/tarvelo/$ns"
 printf '[settings]\r\nsavepath=%s\\\r\n' "$(wine_path "$work/pdf")" \
   >"$user_appdata/tarvelo/$ns/tarvelo.ini"

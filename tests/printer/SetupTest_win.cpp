@@ -398,9 +398,13 @@ TEST(SetupFolders, SpoolLevelsAreMadeAndTakenOverNeverFollowingWhatIsInTheirPlac
     held = INVALID_HANDLE_VALUE;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(nsLevel)));
     std::vector<fs::path> beside;
+    // The level's moved-aside name (spool::MovedAsideName) without its time and count.
+    std::string movedPrefix = ".";
+    movedPrefix += ToUtf8(nsLevel.filename().u16string());
+    movedPrefix += ".moved-";
     for (const auto& entry : fs::directory_iterator(nsLevel.parent_path())) {
       const std::string name = ToUtf8(entry.path().filename().u16string());
-      if (name.starts_with(ToUtf8(nsLevel.filename().u16string()) + ".moved-")) {
+      if (name.starts_with(movedPrefix)) {
         beside.push_back(entry.path());
       }
     }

@@ -3,17 +3,13 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <ctime>
 #include <vector>
 
 #include "RelativeFile.h"
 #include "SystemLevel.h"
-#include "core/Paths.h"
-#include "core/SpoolName.h"
-#include "core/Text.h"
+#include "core/SpoolPaths.h"
 #include "core/Win32Support_p.h"
 #include "system/PrivateFolder_p.h"
-#include "system/Settings.h"
 
 namespace tarvelo::printer {
 
@@ -95,16 +91,7 @@ std::wstring AccountName(PSID sid) {
 // name beside it.
 bool MoveAside(HANDLE level, const std::u16string& user) {
   const win::UniqueHandle entry = OpenEntryBelow(level, user, DELETE);
-  if (!entry) return false;
-  const std::string name = ToUtf8(user);
-  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
-  return spool::TryFreeNames([&](unsigned attempt) {
-    const std::wstring target = win::Wide(FromUtf8(spool::MovedAsideName(name, now, attempt)));
-    if (RenameBelow(entry.Get(), level, target)) return spool::NameTry::Done;
-    const DWORD error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? spool::NameTry::Taken
-                                                                       : spool::NameTry::Failed;
-  });
+  return entry && MoveAsideBelow(entry.Get(), level, win::Wide(user));
 }
 
 bool EnableRestorePrivilege(HANDLE token) {
@@ -169,10 +156,10 @@ JobOutcome PrepareUserFolder(const std::u16string& commonAppData, const std::u16
                              const std::u16string& user, PSID userSid, std::u16string& dir,
                              win::UniqueHandle& folder) {
   folder.Reset();
-  dir = ComposeSpoolDir(commonAppData, ns, user);
-  dir.pop_back();  // the trailing separator
-  const std::u16string nsLevel = dir.substr(0, dir.size() - user.size() - 1);
-  const std::u16string root = nsLevel.substr(0, nsLevel.size() - ns.size() - 1);
+  const spool::TreePaths tree = spool::TreeBelow(commonAppData, ns, user);
+  dir = tree.userFolder;
+  const std::u16string& nsLevel = tree.nsLevel;
+  const std::u16string& root = tree.top;
   // Only the installation makes the levels; no user can make or change them. Each is opened
   // through the one above, so what was checked is what is used.
   const win::UniqueHandle rootLevel = OpenEntry(root);

@@ -14,6 +14,9 @@
 #include "Steps.h"
 #include "SystemLevel.h"
 #include "core/SpoolName.h"
+#include "core/SpoolPaths.h"
+#include "core/Text.h"
+#include "core/Win32Support_p.h"
 #include "system/Settings.h"
 
 namespace tarvelo::printer::setup {
@@ -99,18 +102,6 @@ void SetSystemSecurity(HANDLE entry, const wchar_t* sddl, const std::wstring& pa
   }
 }
 
-// Renames the open entry itself (a link, not its target) beside it, in folder.
-bool MoveAside(HANDLE entry, HANDLE folder, const std::wstring& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring target =
-        name + L".moved-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
-    if (RenameBelow(entry, folder, target)) return true;
-    const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
-}
-
 // One level below folder, as a handle that nobody else can write or delete through while it is
 // held: made with the system's permissions, or kept where it is the system's already, or else
 // (a file, a link, a folder someone else owns or may change, one held open by someone) moved
@@ -144,7 +135,7 @@ Handle MakeLevel(HANDLE folder, const std::wstring& name, const std::wstring& pa
       // Someone holds it open to change it: it goes aside where the holder lets it.
       Handle held{OpenBelow(folder, name, DELETE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0)};
-      if (held.h == INVALID_HANDLE_VALUE || !MoveAside(held.h, folder, name)) {
+      if (held.h == INVALID_HANDLE_VALUE || !MoveAsideBelow(held.h, folder, name)) {
         Fail(L"Der Ordner \"" + path +
                  L"\" wird von einem anderen Programm offen gehalten und "
                  L"lässt sich nicht beiseite legen.",
@@ -156,7 +147,7 @@ Handle MakeLevel(HANDLE folder, const std::wstring& name, const std::wstring& pa
       SetSystemSecurity(level.h, kLevelSddl, path);
       return level;
     }
-    if (!MoveAside(level.h, folder, name)) {
+    if (!MoveAsideBelow(level.h, folder, name)) {
       Fail(L"\"" + path +
                L"\" ist nicht der Ordner des Systems und lässt sich nicht beiseite "
                L"legen.",
@@ -271,6 +262,11 @@ void WalkInstallation(const std::wstring& dir, const InstallationEntry& shape,
   } while (FindNextFileW(search, &found));
 }
 
+// The tree's levels (its user folders aside) below the machine's data folder.
+spool::TreePaths SpoolLevels(const std::wstring& common, const std::wstring& ns) {
+  return spool::TreeBelow(win::FromWide(common.c_str()), win::FromWide(ns.c_str()));
+}
+
 std::wstring WithoutTrailingSeparator(std::wstring dir) {
   while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
   return dir;
@@ -289,16 +285,17 @@ void MakeSpoolLevels(const std::wstring& installDir) {
   if (commonDir.h == INVALID_HANDLE_VALUE) {
     Fail(L"Der Ordner \"" + common + L"\" kann nicht geöffnet werden.", GetLastError());
   }
-  const std::wstring root = common + L"\\tarvelo";
-  const Handle rootLevel = MakeLevel(commonDir.h, L"tarvelo", root);
-  MakeLevel(rootLevel.h, ns, root + L"\\" + ns);
+  const spool::TreePaths tree = SpoolLevels(common, ns);
+  const Handle rootLevel =
+      MakeLevel(commonDir.h, win::Wide(FromUtf8(spool::kTreeName)), win::Wide(tree.top));
+  MakeLevel(rootLevel.h, ns, win::Wide(tree.nsLevel));
 }
 
 void RemoveSpoolLevels(const std::wstring& installDir) {
-  const std::wstring root = CommonAppData() + L"\\tarvelo";
+  const spool::TreePaths tree = SpoolLevels(CommonAppData(), Namespace(installDir));
   // Removing a link removes the link alone; a level that still holds users' folders stays.
-  RemoveDirectoryW((root + L"\\" + Namespace(installDir)).c_str());
-  RemoveDirectoryW(root.c_str());
+  RemoveDirectoryW(win::Wide(tree.nsLevel).c_str());
+  RemoveDirectoryW(win::Wide(tree.top).c_str());
 }
 
 void ProtectInstallFolder(const std::wstring& installDir) {
