@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "Front.h"
 #include "RasterPdf.h"
 
 namespace tarvelo::printer {
@@ -212,27 +213,40 @@ bool DriverCallback(pappl_system_t*, const char*, const char*, const char*,
 }
 
 // The socket's folder: only root and lp (CUPS's backends) may enter it, so no other user can
-// reach the printer and claim to be someone else.
-bool MakeSocketFolder(const std::string& socket) {
-  const std::string folder = socket.substr(0, socket.rfind('/'));
-  group* lp = getgrnam("lp");
-  const gid_t gid = lp != nullptr ? lp->gr_gid : 0;
-  if (mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) return false;
+// reach the printer and claim to be someone else. PAPPL's own socket lies in a folder of it that
+// only root may enter: the front (Front.h) is the one way in.
+bool MakeFolder(const std::string& folder, gid_t gid, mode_t mode) {
+  if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return false;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok =
-      fstat(fd, &st) == 0 && st.st_uid == 0 && fchown(fd, 0, gid) == 0 && fchmod(fd, 0750) == 0;
+      fstat(fd, &st) == 0 && st.st_uid == 0 && fchown(fd, 0, gid) == 0 && fchmod(fd, mode) == 0;
   close(fd);
-  if (ok) unlink(socket.c_str());
   return ok;
+}
+
+std::string InnerSocket(const std::string& socket) {
+  return socket.substr(0, socket.rfind('/')) + "/pappl/printer.sock";
+}
+
+bool MakeSocketFolders(const std::string& socket) {
+  const std::string folder = socket.substr(0, socket.rfind('/'));
+  group* lp = getgrnam("lp");
+  if (!MakeFolder(folder, lp != nullptr ? lp->gr_gid : 0, 0750) ||
+      !MakeFolder(folder + "/pappl", 0, 0700)) {
+    return false;
+  }
+  unlink(socket.c_str());
+  unlink(InnerSocket(socket).c_str());
+  return true;
 }
 
 }  // namespace
 
 int RunPrinterApp(const TPrinterAppConfig& config) {
   gConfig = &config;
-  if (!MakeSocketFolder(config.socket)) {
+  if (!MakeSocketFolders(config.socket)) {
     std::fprintf(stderr, "tarvelo-printer: cannot make the socket's folder for %s: %s\n",
                  config.socket.c_str(), std::strerror(errno));
     return 1;
@@ -243,8 +257,9 @@ int RunPrinterApp(const TPrinterAppConfig& config) {
       papplSystemCreate(PAPPL_SOPTIONS_NO_TLS, "tarvelo", 0, nullptr, config.spoolDir.c_str(),
                         config.logFile.c_str(), PAPPL_LOGLEVEL_INFO, nullptr, false);
   if (system == nullptr) return 1;
-  if (!papplSystemAddListeners(system, config.socket.c_str())) {
-    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", config.socket.c_str(),
+  const std::string inner = InnerSocket(config.socket);
+  if (!papplSystemAddListeners(system, inner.c_str())) {
+    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", inner.c_str(),
                  std::strerror(errno));
     papplSystemDelete(system);
     return 1;
@@ -267,6 +282,19 @@ int RunPrinterApp(const TPrinterAppConfig& config) {
   // Jobs are written one child each; CUPS need not wait for the one before.
   papplPrinterSetMaxActiveJobs(printer, 0);
   papplSystemSetDefaultPrinterID(system, papplPrinterGetID(printer));
+  std::string why;
+  const auto statusOf = [printer](int id) {
+    pappl_job_t* job = papplPrinterFindJob(printer, id);
+    return job != nullptr ? TJobStatus{papplJobGetState(job), papplJobGetTimeCompleted(job)}
+                          : TJobStatus{static_cast<ipp_jstate_t>(0), 0};
+  };
+  // PAPPL listens already, so the first connections wait in its queue until it runs.
+  if (!StartFront(config.socket, inner, statusOf, &why)) {
+    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", config.socket.c_str(),
+                 why.c_str());
+    papplSystemDelete(system);
+    return 1;
+  }
   papplSystemRun(system);
   papplSystemDelete(system);
   return 0;
