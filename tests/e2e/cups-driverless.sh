@@ -109,6 +109,28 @@ check_print doc.txt "Text (Ansicht)" 1 -
 check_print doc.png "Bild" 1 -
 say "  PDF, PostScript, text and image arrived as PDF with Title and Author"
 
+# A job the writer refuses (a link planted at the namespace's level) is cancelled by CUPS, never
+# completed, and the queue stays enabled; the next job goes through.
+mv "$common/tarvelo/$ns" "$common/tarvelo/$ns.real"
+ln -s /tmp "$common/tarvelo/$ns"
+start=$(now)
+out=$(as_user lp -h "$CUPSD_SOCKET" -d tarvelo -t Verweigert "$work/doc.pdf" 2>&1) || fail "lp: $out"
+job=$(sed -n 's/^request id is tarvelo-\([0-9]*\).*/\1/p' <<<"$out")
+for _ in $(seq 200); do
+  LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o tarvelo 2>/dev/null | grep -q . || break
+  sleep 0.05
+done
+ended=$(secs "$start" "$(now)")
+rm "$common/tarvelo/$ns"
+mv "$common/tarvelo/$ns.real" "$common/tarvelo/$ns"
+log=$work/cups/log/error_log
+grep -q "\[Job $job\] Job canceled at printer" "$log" ||
+  fail "the refused job $job was not cancelled: $(grep "\[Job $job\]" "$log" | tail -n 3)"
+grep -q "\[Job $job\] Job completed" "$log" && fail "the refused job $job was completed"
+LC_ALL=C lpstat -h "$CUPSD_SOCKET" -p tarvelo | grep -q enabled || fail "the queue is not enabled"
+check_print doc.pdf "Danach" 1 "PDF Seite"
+say "  a refused job was cancelled after $ended s, the queue kept on"
+
 # Only root and lp may open the socket: the user cannot even reach its path, and the user's own
 # IPP request does not get through.
 as_user test -e "$APP_SOCKET" && fail "$user can reach $APP_SOCKET"
