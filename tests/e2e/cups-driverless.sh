@@ -3,7 +3,8 @@
 # Everywhere queue (-m everywhere) on the printer application's Unix socket, the application run
 # here as the package runs it (root, the test build's backend as its writer). Documents printed
 # with lp by an unprivileged user (PDF with two copies, PostScript, text, image) arrive complete in
-# that user's spool folder as PDF, with the job's title and the user's name; the queue is made
+# that user's spool folder as PDF, with the job's title and the user's name (the photo at its full
+# resolution); a job the writer refuses is cancelled, not completed; the queue is made
 # without the drivers warning; another user cannot open the socket, and lp -U as another user is
 # refused. Run as root. Exit 0 on success.
 set -uo pipefail
@@ -100,6 +101,9 @@ check_print() {
     fail "$f has the Author '$(pdf_field "$f" Author)'"
   [ "$(pdf_field "$f" Pages)" = "$pages" ] || fail "$f has $(pdf_field "$f" Pages) pages, not $pages"
   [ "$word" = - ] || pdftotext "$f" - | grep -q "$word" || fail "$f does not show '$word'"
+  # CUPS hands a photo through; it is the classic queue's page, the photo at its full resolution.
+  [ "$file" != doc.png ] || [ "$(pdfimages -list "$f" | awk 'NR == 3 { print $4 "x" $5 }')" = 300x200 ] ||
+    fail "$f does not hold the photo at 300x200: $(pdfimages -list "$f" | tail -n +3)"
   rm -f "$f"
 }
 check_print doc.pdf "PDF zweimal" 2 "PDF Seite" -n 2

@@ -124,6 +124,8 @@ class PrinterApp {
                                      "tarvelo:/ns%20x",
                                      "--backend",
                                      standIn.string(),
+                                     "--filter",
+                                     TARVELO_FILTER_PROGRAM,
                                      "--log",
                                      (dir_.path() / "log").string(),
                                      "--retry-seconds",
@@ -142,7 +144,8 @@ class PrinterApp {
 
   // The Print-Job request for FILE with the attributes.
   static std::string PrintJob(const fs::path& file, const std::string& format,
-                              const std::string& title, int copies) {
+                              const std::string& title, int copies,
+                              const std::string& attributes = "") {
     return "{ OPERATION Print-Job GROUP operation-attributes-tag\n"
            "  ATTR charset attributes-charset utf-8\n"
            "  ATTR naturalLanguage attributes-natural-language en\n"
@@ -155,7 +158,7 @@ class PrinterApp {
            format +
            "\n"
            "  GROUP job-attributes-tag ATTR integer copies " +
-           std::to_string(copies) +
+           std::to_string(copies) + " " + attributes +
            "\n"
            "  FILE " +
            file.string() +
@@ -174,12 +177,13 @@ class PrinterApp {
   // Prints FILE with the attributes and waits for the job's end, polling on the connection that
   // printed: its job-state keyword.
   std::string Print(const fs::path& file, const std::string& format, const std::string& title,
-                    int copies) {
+                    int copies, const std::string& attributes = "") {
     const fs::path test = dir_.path() / "print.test";
-    WriteFile(test, PrintJob(file, format, title, copies) +
-                        GetJob("$job-id",
-                               "DELAY \"0,0.02\" STATUS successful-ok EXPECT job-state WITH-VALUE >6 "
-                               "REPEAT-NO-MATCH REPEAT-LIMIT 500 DISPLAY job-state"));
+    WriteFile(test,
+              PrintJob(file, format, title, copies, attributes) +
+                  GetJob("$job-id",
+                         "DELAY \"0,0.02\" STATUS successful-ok EXPECT job-state WITH-VALUE >6 "
+                         "REPEAT-NO-MATCH REPEAT-LIMIT 500 DISPLAY job-state"));
     const std::string out = Ipptool(test);
     const std::size_t s = out.rfind("job-state (enum) = ");
     return s == std::string::npos ? out : out.substr(s + 19, out.find('\n', s) - s - 19);
@@ -238,6 +242,32 @@ TEST_F(PrinterAppTest, HandsTheDocumentToTheBackendAsCupsDoes) {
   WriteFile(ps, "%!PS\nshowpage\n");
   EXPECT_EQ(app.Print(ps, "application/postscript", "Zwei", 2), "completed");
   EXPECT_EQ(ReadFile(app.dir() / "doc3"), "%!PS\nshowpage\n%!PS\nshowpage\n");
+}
+
+// What arrives from a local server that hands each document through in a format the application
+// offers (CUPS 3): the classic queue's filter treats it. A photo becomes a PDF page of its full
+// resolution, text stays text, a PDF's page range is applied.
+TEST_F(PrinterAppTest, TreatsDocumentsAsTheClassicQueuesFilter) {
+  TempDir docs;
+  const fs::path photo = docs.path() / "photo.jpg", text = docs.path() / "text.txt";
+  std::system(
+      ("convert -size 1800x1200 xc:white -fill black -draw 'rectangle 9,9 99,99' " + Quoted(photo))
+          .c_str());
+  WriteFile(text, "Grüße aus dem Text\n\fZweite Seite\n");
+  const fs::path pdf = MakePdf(docs.path(), 3);
+  PrinterApp app({0, 0, 0});
+  EXPECT_EQ(app.Print(photo, "image/jpeg", "Foto", 1), "completed");
+  EXPECT_NE(Output("pdfimages -list " + Quoted(app.dir() / "doc1")).find(" 1800  1200 "),
+            std::string::npos);
+  EXPECT_EQ(app.Print(text, "text/plain", "Text", 1), "completed");
+  const std::string words = Output("pdftotext " + Quoted(app.dir() / "doc2") + " -");
+  EXPECT_NE(words.find("Grüße aus dem Text"), std::string::npos) << words;
+  EXPECT_NE(Output("pdfinfo " + Quoted(app.dir() / "doc2")).find("Pages:           2"),
+            std::string::npos);
+  EXPECT_EQ(app.Print(pdf, "application/pdf", "Teil", 1, "ATTR rangeOfInteger page-ranges 2-3"),
+            "completed");
+  EXPECT_NE(Output("pdfinfo " + Quoted(app.dir() / "doc3")).find("Pages:           2"),
+            std::string::npos);
 }
 
 std::string Value(const std::string& out, const std::string& name) {

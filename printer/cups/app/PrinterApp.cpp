@@ -31,9 +31,15 @@ constexpr const char* kPrinterName = "tarvelo";
 // One document through the backend; a passing fault is tried again while the job waits (CUPS's
 // ipp backend waits for the job's end meanwhile); a refusal, or the last failed try, aborts the
 // job, which CUPS then cancels without stopping its queue.
-bool DeliverDocument(pappl_job_t* job, int fd, int copies) {
-  TJobDocument doc{papplJobGetID(job), papplJobGetUsername(job) ? papplJobGetUsername(job) : "",
-                   papplJobGetName(job) ? papplJobGetName(job) : "", copies, fd};
+bool DeliverDocument(pappl_job_t* job, int fd, int copies, const std::string& format = "",
+                     const std::string& options = "") {
+  TJobDocument doc{papplJobGetID(job),
+                   papplJobGetUsername(job) ? papplJobGetUsername(job) : "",
+                   papplJobGetName(job) ? papplJobGetName(job) : "",
+                   copies,
+                   fd,
+                   format,
+                   options};
   for (int attempt = 1;; ++attempt) {
     TDeliveryResult result = Deliver(gConfig->delivery, doc);
     for (std::size_t at = 0; at < result.messages.size();) {
@@ -62,7 +68,39 @@ int CopiesOf(pappl_job_t* job) {
   return attr != nullptr ? std::max(1, ippGetInteger(attr, 0)) : 1;
 }
 
-bool DeliverFile(pappl_job_t* job, int copies) {
+// The job's page options as CUPS hands them to the classic queue's filter: the page size by its
+// PPD name, and what IPP asks of the pages.
+std::string OptionsOf(pappl_job_t* job, const char* media) {
+  static const struct {
+    const char* pwg;
+    const char* ppd;
+  } sizes[] = {{"iso_a4_210x297mm", "A4"},
+               {"iso_a3_297x420mm", "A3"},
+               {"iso_a5_148x210mm", "A5"},
+               {"na_letter_8.5x11in", "Letter"},
+               {"na_legal_8.5x14in", "Legal"}};
+  std::string options = "PageSize=A4";
+  for (const auto& size : sizes) {
+    if (std::strcmp(media, size.pwg) == 0) options = std::string("PageSize=") + size.ppd;
+  }
+  for (const char* name : {"page-ranges", "number-up", "orientation-requested", "print-scaling"}) {
+    ipp_attribute_t* attr = papplJobGetAttribute(job, name);
+    if (attr == nullptr) continue;
+    char value[256];
+    if (ippGetValueTag(attr) == IPP_TAG_ENUM || ippGetValueTag(attr) == IPP_TAG_INTEGER) {
+      std::snprintf(value, sizeof value, "%d", ippGetInteger(attr, 0));
+    } else {
+      ippAttributeString(attr, value, sizeof value);
+    }
+    // The values are numbers, ranges and keywords: nothing to quote.
+    if (std::strpbrk(value, " \t'\"\\") == nullptr)
+      options += std::string(" ") + name + "=" + value;
+  }
+  return options;
+}
+
+bool DeliverFile(pappl_job_t* job, int copies, const std::string& format = "",
+                 const std::string& options = "") {
   // A job closed without a document has nothing to write.
   const char* name = papplJobGetFilename(job);
   int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
@@ -70,14 +108,25 @@ bool DeliverFile(pappl_job_t* job, int copies) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
     return false;
   }
-  const bool ok = DeliverDocument(job, fd, copies);
+  const bool ok = DeliverDocument(job, fd, copies, format, options);
   close(fd);
   return ok;
 }
 
-// PDF, the native format, comes unchanged.
+// PDF, the native format, comes unchanged; the classic queue's filter passes it on as it is
+// unless its options ask for page work.
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
-  return DeliverFile(job, options->copies);
+  return DeliverFile(job, options->copies, "application/pdf",
+                     OptionsOf(job, options->media.size_name));
+}
+
+// Text and photos are typeset by the classic queue's filter, as for the classic queue.
+bool FilterDocument(pappl_job_t* job, pappl_device_t*, void*) {
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, true);
+  const std::string pageOptions = OptionsOf(job, options->media.size_name);
+  const int copies = options->copies;
+  papplJobDeletePrintOptions(options);
+  return DeliverFile(job, copies, papplJobGetFormat(job), pageOptions);
 }
 
 // PostScript stays PostScript: the backend writes it as the classic queue does.
@@ -270,6 +319,10 @@ int RunPrinterApp(const TPrinterAppConfig& config) {
                        nullptr, WriteDevice, nullptr, nullptr);
   papplSystemAddMIMEFilter(system, "application/postscript", "application/pdf", FilterPostScript,
                            nullptr);
+  // Before PAPPL's own JPEG and PNG filters, which would make raster pages of them.
+  for (const char* format : {"image/jpeg", "image/png", "text/plain"}) {
+    papplSystemAddMIMEFilter(system, format, "application/pdf", FilterDocument, nullptr);
+  }
   pappl_printer_t* printer =
       papplPrinterCreate(system, 0, kPrinterName, kDriver, "MFG:tarvelo;MDL:PDF;CMD:PDF,PS;",
                          config.delivery.deviceUri.c_str());
