@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "Front.h"
+#include "PageOptions.h"
 #include "RasterPdf.h"
 
 namespace tarvelo::printer {
@@ -113,11 +114,13 @@ bool DeliverFile(pappl_job_t* job, int copies, const std::string& format = "",
   return ok;
 }
 
-// PDF, the native format, comes unchanged; the classic queue's filter passes it on as it is
-// unless its options ask for page work.
+// PDF, the native format, comes unchanged. The classic queue's filter would pass it on as it is
+// unless its options ask for page work: only then does it go through the filter (one process
+// less for every other PDF job).
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
-  return DeliverFile(job, options->copies, "application/pdf",
-                     OptionsOf(job, options->media.size_name));
+  const std::string pageOptions = OptionsOf(job, options->media.size_name);
+  if (!AsksForPageWork(pageOptions, std::to_string(options->copies))) return DeliverFile(job, 1);
+  return DeliverFile(job, options->copies, "application/pdf", pageOptions);
 }
 
 // Text and photos are typeset by the classic queue's filter, as for the classic queue.
