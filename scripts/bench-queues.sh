@@ -17,7 +17,7 @@ work=$(mktemp -d /tmp/tarvelo-bench-queues.XXXXXX)
 chmod 755 "$work"
 common="$work/common"
 ns="bench-$$"
-trap 'cupsd_stop; app_stop; rm -rf "$work"' EXIT
+trap 'cupsd_stop; app_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$common" && chmod 755 "$common"
 app_start "$work" "$common" "$ns" || die "the printer application did not start"
 build/linux/bin/tarvelo-setup levels "$common" "$ns" || die "no spool levels"
@@ -33,12 +33,13 @@ lpadmin -h "$CUPSD_SOCKET" -p driverless -E -v "$APP_URI" -m everywhere "${opts[
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/doc.pdf" -c \
   "/Helvetica findfont 24 scalefont setfont 72 700 moveto (Messung) show showpage"
 spool="$common/tarvelo/$ns/root"
-secs2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+secs2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
-# Waits for every job of QUEUE to be completed.
+# Waits for every job of QUEUE to be completed (asking without a pause: one lpstat takes a few
+# milliseconds, a pause would hide differences of that size).
 await_completed() {
   while LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o "$1" 2>/dev/null | grep -q .; do
-    sleep 0.01
+    :
   done
 }
 # QUEUE: one job; prints "<seconds to the spool folder> <seconds to completed>".

@@ -151,7 +151,7 @@ TJobStatus AwaitEnd(const TJobStatusFn& statusOf, int jobId) {
         std::chrono::steady_clock::now() >= until) {
       return status;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
