@@ -155,6 +155,29 @@ TJobStatus AwaitEnd(const TJobStatusFn& statusOf, int jobId) {
   }
 }
 
+// A Get-Job-Attributes request's job id (request: the HTTP request's head and body), else 0; its
+// IPP request id in *requestId.
+int PolledJob(const std::string& request, int* requestId) {
+  const std::size_t headEnd = request.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return 0;
+  const std::string body = request.substr(headEnd + 4);
+  if (body.size() < 8) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
+  if ((byte(2) << 8 | byte(3)) != IPP_OP_GET_JOB_ATTRIBUTES) return 0;
+  ipp_t* ipp = ippNew();
+  Source src{body, 0};
+  int jobId = 0;
+  if (ippReadIO(&src, ReadFromString, 1, nullptr, ipp) == IPP_STATE_DATA) {
+    ipp_attribute_t* attr = ippFindAttribute(ipp, "job-id", IPP_TAG_INTEGER);
+    if (attr != nullptr && ippGetGroupTag(attr) == IPP_TAG_OPERATION) {
+      jobId = ippGetInteger(attr, 0);
+      *requestId = ippGetRequestId(ipp);
+    }
+  }
+  ippDelete(ipp);
+  return jobId;
+}
+
 void Serve(int client, const std::string& inner, const TJobStatusFn& statusOf) {
   timeval idle{kIdleSeconds, 0};
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
@@ -179,27 +202,6 @@ void Serve(int client, const std::string& inner, const TJobStatusFn& statusOf) {
 }
 
 }  // namespace
-
-int PolledJob(const std::string& request, int* requestId) {
-  const std::size_t headEnd = request.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return 0;
-  const std::string body = request.substr(headEnd + 4);
-  if (body.size() < 8) return 0;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
-  if ((byte(2) << 8 | byte(3)) != IPP_OP_GET_JOB_ATTRIBUTES) return 0;
-  ipp_t* ipp = ippNew();
-  Source src{body, 0};
-  int jobId = 0;
-  if (ippReadIO(&src, ReadFromString, 1, nullptr, ipp) == IPP_STATE_DATA) {
-    ipp_attribute_t* attr = ippFindAttribute(ipp, "job-id", IPP_TAG_INTEGER);
-    if (attr != nullptr && ippGetGroupTag(attr) == IPP_TAG_OPERATION) {
-      jobId = ippGetInteger(attr, 0);
-      *requestId = ippGetRequestId(ipp);
-    }
-  }
-  ippDelete(ipp);
-  return jobId;
-}
 
 bool StartFront(const std::string& socketPath, const std::string& inner, TJobStatusFn statusOf,
                 std::string* why) {

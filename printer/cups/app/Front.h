@@ -30,8 +30,4 @@ using TJobStatusFn = std::function<TJobStatus(int jobId)>;
 bool StartFront(const std::string& socket, const std::string& inner, TJobStatusFn statusOf,
                 std::string* why);
 
-// How a connection's first request is treated: a Get-Job-Attributes's job id, else 0; the
-// request's IPP request id in *requestId. request is the HTTP request's head and body.
-int PolledJob(const std::string& request, int* requestId);
-
 }  // namespace tarvelo::printer
