@@ -3,8 +3,9 @@
 # Everywhere queue (-m everywhere) on the printer application's Unix socket, the application run
 # here as the package runs it (root, the test build's backend as its writer). Documents printed
 # with lp by an unprivileged user (PDF with two copies, PostScript, text, image) arrive complete in
-# that user's spool folder as PDF, with the job's title and the user's name (the photo at its full
-# resolution); a job the writer refuses is cancelled, not completed; the queue is made
+# that user's spool folder as the classic queue writes them (CUPS's own filters undone: the job's
+# document fetched from CUPS), with the job's title and the user's name (a PDF's links kept, text
+# searchable, PostScript as PostScript, the photo at its full resolution); a job the writer refuses is cancelled, not completed; the queue is made
 # without the drivers warning; another user cannot open the socket, and lp -U as another user is
 # refused. Run as root. Exit 0 on success.
 set -uo pipefail
@@ -32,7 +33,7 @@ fail() {
 cleanup() {
   cupsd_stop
   app_stop
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -70,6 +71,9 @@ printf '%%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (PostScrip
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/doc.pdf" -c \
   "/Helvetica findfont 24 scalefont setfont 72 700 moveto (PDF Seite) show showpage" ||
   fail "cannot make the sample PDF"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/doc3.pdf" -c "/Helvetica findfont 24 scalefont setfont" \
+  -c "1 1 3 { 72 700 moveto (Seite ) show 3 string cvs show showpage } for" ||
+  fail "cannot make the sample PDF of three pages"
 printf 'Eine Zeile Text\n' >"$work/doc.txt"
 convert -size 300x200 xc:white -fill black -draw "rectangle 20,20 120,120" "$work/doc.png" ||
   fail "cannot make the sample image"
@@ -95,6 +99,12 @@ check_print() {
   [ -n "$f" ] || fail "'$title' did not arrive in $spool within 20 s"
   say "  $file as '$title' arrived $(secs "$start" "$(now)") s after lp"
   [ "$(stat -c '%U %a' "$f")" = "$user 600" ] || fail "$f is $(stat -c '%U %a' "$f")"
+  if [ "$file" = doc.ps ]; then
+    # PostScript stays PostScript; its title and author show in what Ghostscript makes of it.
+    head -c 4 "$f" | grep -q '%!PS' || fail "$f is no PostScript"
+    gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/check.pdf" "$f" || fail "gs cannot read $f"
+    mv "$work/check.pdf" "$f"
+  fi
   head -c 5 "$f" | grep -q '%PDF-' || fail "$f is no PDF"
   [ "$(pdf_field "$f" Title)" = "$title" ] || fail "$f has the Title '$(pdf_field "$f" Title)'"
   [ "$(pdf_field "$f" Author)" = "$full_name" ] ||
@@ -104,14 +114,23 @@ check_print() {
   # CUPS hands a photo through; it is the classic queue's page, the photo at its full resolution.
   [ "$file" != doc.png ] || [ "$(pdfimages -list "$f" | awk 'NR == 3 { print $4 "x" $5 }')" = 300x200 ] ||
     fail "$f does not hold the photo at 300x200: $(pdfimages -list "$f" | tail -n +3)"
+  [ "$file" != antrag.pdf ] || [ "$(links_of "$f")" = "$links" ] ||
+    fail "$f has the links '$(links_of "$f")'"
   rm -f "$f"
 }
+links_of() { pdfinfo -url "$1" | grep -o 'https://[^ ]*' | tr '\n' ' '; }
+links="https://example.org/antrag https://example.org/hilfe "
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/antrag.pdf" tests/printer/links-and-form.ps ||
+  fail "cannot make the PDF with links"
+chmod 644 "$work/antrag.pdf"
+# What the user printed, as the classic queue writes it, not what CUPS's own filters made of it.
 check_print doc.pdf "PDF zweimal" 2 "PDF Seite" -n 2
+check_print antrag.pdf "Antrag" 1 -
 check_print doc.ps "PostScript Größe" 1 "PostScript Seite"
-# texttopdf embeds its font without a Unicode map: the text cannot be read back.
-check_print doc.txt "Text (Ansicht)" 1 -
+check_print doc.txt "Text (Ansicht)" 1 "Eine Zeile Text"
 check_print doc.png "Bild" 1 -
-say "  PDF, PostScript, text and image arrived as PDF with Title and Author"
+check_print doc3.pdf "Seiten zwei bis drei" 2 "Seite 3" -o page-ranges=2-3
+say "  PDF (its links kept, page options applied), PostScript, text (searchable) and image arrived with Title and Author"
 
 # A job the writer refuses (a link planted at the namespace's level) is cancelled by CUPS, never
 # completed, and the queue stays enabled; the next job goes through.

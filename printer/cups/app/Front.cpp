@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace tarvelo::printer {
@@ -25,6 +27,33 @@ constexpr std::size_t kMaxHead = 16 * 1024;
 constexpr std::size_t kMaxBody = 64 * 1024;
 // A client that connects and says nothing is let go after this long, as PAPPL does.
 constexpr int kIdleSeconds = 30;
+
+std::mutex gPeersLock;
+std::multiset<pid_t> gPeers;
+
+// Keeps a connection's peer in gPeers while it is served.
+class PeerEntry {
+ public:
+  explicit PeerEntry(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.pid > 0) {
+      pid_ = cred.pid;
+      std::lock_guard<std::mutex> lock(gPeersLock);
+      gPeers.insert(pid_);
+    }
+  }
+  ~PeerEntry() {
+    if (pid_ <= 0) return;
+    std::lock_guard<std::mutex> lock(gPeersLock);
+    gPeers.erase(gPeers.find(pid_));
+  }
+  PeerEntry(const PeerEntry&) = delete;
+  PeerEntry& operator=(const PeerEntry&) = delete;
+
+ private:
+  pid_t pid_ = 0;
+};
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   for (std::size_t done = 0; done < size;) {
@@ -179,6 +208,7 @@ int PolledJob(const std::string& request, int* requestId) {
 }
 
 void Serve(int client, const std::string& inner, const TJobStatusFn& statusOf) {
+  const PeerEntry peer(client);
   timeval idle{kIdleSeconds, 0};
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
   std::string first;
@@ -202,6 +232,11 @@ void Serve(int client, const std::string& inner, const TJobStatusFn& statusOf) {
 }
 
 }  // namespace
+
+std::vector<pid_t> ConnectedPeers() {
+  std::lock_guard<std::mutex> lock(gPeersLock);
+  return std::vector<pid_t>(gPeers.begin(), gPeers.end());
+}
 
 bool StartFront(const std::string& socketPath, const std::string& inner, TJobStatusFn statusOf,
                 std::string* why) {

@@ -10,8 +10,11 @@
 
 #include <cups/ipp.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvelo::printer {
 
@@ -29,5 +32,8 @@ using TJobStatusFn = std::function<TJobStatus(int jobId)>;
 // *why when it cannot listen.
 bool StartFront(const std::string& socket, const std::string& inner, TJobStatusFn statusOf,
                 std::string* why);
+
+// The processes connected to the front now (CupsJob.h finds CUPS's backend among them).
+std::vector<pid_t> ConnectedPeers();
 
 }  // namespace tarvelo::printer

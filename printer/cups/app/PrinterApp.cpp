@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "CupsJob.h"
 #include "Front.h"
 #include "PageOptions.h"
 #include "RasterPdf.h"
@@ -69,9 +71,8 @@ int CopiesOf(pappl_job_t* job) {
   return attr != nullptr ? std::max(1, ippGetInteger(attr, 0)) : 1;
 }
 
-// The job's page options as CUPS hands them to the classic queue's filter: the page size by its
-// PPD name, and what IPP asks of the pages.
-std::string OptionsOf(pappl_job_t* job, const char* media) {
+// The page size of the job's media as CUPS hands it to the classic queue's filter: its PPD name.
+std::string PageSizeOption(const char* media) {
   static const struct {
     const char* pwg;
     const char* ppd;
@@ -80,10 +81,16 @@ std::string OptionsOf(pappl_job_t* job, const char* media) {
                {"iso_a5_148x210mm", "A5"},
                {"na_letter_8.5x11in", "Letter"},
                {"na_legal_8.5x14in", "Legal"}};
-  std::string options = "PageSize=A4";
   for (const auto& size : sizes) {
-    if (std::strcmp(media, size.pwg) == 0) options = std::string("PageSize=") + size.ppd;
+    if (std::strcmp(media, size.pwg) == 0) return std::string("PageSize=") + size.ppd;
   }
+  return "PageSize=A4";
+}
+
+// The job's page options as CUPS hands them to the classic queue's filter: the page size, and
+// what IPP asks of the pages.
+std::string OptionsOf(pappl_job_t* job, const char* media) {
+  std::string options = PageSizeOption(media);
   for (const char* name : {"page-ranges", "number-up", "orientation-requested", "print-scaling"}) {
     ipp_attribute_t* attr = papplJobGetAttribute(job, name);
     if (attr == nullptr) continue;
@@ -114,10 +121,57 @@ bool DeliverFile(pappl_job_t* job, int copies, const std::string& format = "",
   return ok;
 }
 
+// A document sent by CUPS 2.4's ipp backend has been through CUPS's filters; the job's own
+// document, fetched from CUPS, goes to the writer as the classic queue would treat it: a PDF as
+// it is unless its options ask for page work, text and photos through the classic queue's filter,
+// PostScript as it is. Nothing (the caller writes what came) where there is no such job, its
+// document cannot be had, or it is of another type or PostScript that asks for page work (then
+// what CUPS made of it keeps the options applied).
+std::optional<bool> DeliverAsPrinted(pappl_job_t* job, int copies, const char* media) {
+  const std::string user = papplJobGetUsername(job) ? papplJobGetUsername(job) : "";
+  TCupsJob cups;
+  if (!FindCupsJob(ConnectedPeers(), user, papplJobGetName(job) ? papplJobGetName(job) : "",
+                   &cups)) {
+    return std::nullopt;
+  }
+  // Our page size first: the job's own options come after it and win.
+  const std::string options =
+      OptionsOf(job, media).substr(0, OptionsOf(job, media).find(' ')) + " " + cups.options;
+  const bool pageWork = AsksForPageWork(options, std::to_string(copies));
+  const std::string& format = cups.format;
+  const bool typeset = format == "text/plain" || format == "image/jpeg" || format == "image/png";
+  if (!typeset && format != "application/pdf" &&
+      !(format == "application/postscript" && !AsksForPageWork(cups.options, "1"))) {
+    return std::nullopt;
+  }
+  std::string why;
+  const int fd = FetchDocument(cups, user, gConfig->spoolDir, &why);
+  if (fd >= 0 && lseek(fd, 0, SEEK_END) <= 0) why = "it is empty";
+  if (!why.empty()) {
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "CUPS job %d's document not had (%s): writing what came.",
+                cups.id, why.c_str());
+    if (fd >= 0) close(fd);
+    return std::nullopt;
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Writing CUPS job %d's document (%s) as printed.", cups.id,
+              format.c_str());
+  bool ok;
+  if (typeset || (format == "application/pdf" && pageWork)) {
+    ok = DeliverDocument(job, fd, copies, format, options);
+  } else {
+    ok = DeliverDocument(job, fd, format == "application/pdf" ? 1 : copies);
+  }
+  close(fd);
+  return ok;
+}
+
 // PDF, the native format, comes unchanged. The classic queue's filter would pass it on as it is
 // unless its options ask for page work: only then does it go through the filter (one process
 // less for every other PDF job).
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
+  if (std::optional<bool> ok = DeliverAsPrinted(job, options->copies, options->media.size_name)) {
+    return *ok;
+  }
   const std::string pageOptions = OptionsOf(job, options->media.size_name);
   if (!AsksForPageWork(pageOptions, std::to_string(options->copies))) return DeliverFile(job, 1);
   return DeliverFile(job, options->copies, "application/pdf", pageOptions);
@@ -126,10 +180,11 @@ bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
 // Text and photos are typeset by the classic queue's filter, as for the classic queue.
 bool FilterDocument(pappl_job_t* job, pappl_device_t*, void*) {
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, true);
-  const std::string pageOptions = OptionsOf(job, options->media.size_name);
+  const std::string media = options->media.size_name;
   const int copies = options->copies;
   papplJobDeletePrintOptions(options);
-  return DeliverFile(job, copies, papplJobGetFormat(job), pageOptions);
+  if (std::optional<bool> ok = DeliverAsPrinted(job, copies, media.c_str())) return *ok;
+  return DeliverFile(job, copies, papplJobGetFormat(job), OptionsOf(job, media.c_str()));
 }
 
 // PostScript stays PostScript: the backend writes it as the classic queue does.
