@@ -6,18 +6,23 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace tarvelo::printer {
 
 namespace {
 
-// A /proc file of NUL-separated strings (a process's arguments or environment).
+// A /proc file of NUL-separated strings (a process's arguments or environment); none when the
+// process has gone meanwhile.
 std::vector<std::string> ReadStrings(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all;
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buf[8192];
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) all.append(buf, got);
+    close(fd);
+  }
   std::vector<std::string> strings;
   for (std::size_t at = 0; at < all.size();) {
     std::size_t end = all.find('\0', at);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace tarvelo::printer {
@@ -241,19 +242,24 @@ std::vector<pid_t> ConnectedPeers() {
 bool StartFront(const std::string& socketPath, const std::string& inner, TJobStatusFn statusOf,
                 std::string* why) {
   sockaddr_un addr{};
-  if (socketPath.size() >= sizeof addr.sun_path) {
+  if (socketPath.size() + 4 >= sizeof addr.sun_path) {
     *why = "the socket's path is too long";
     return false;
   }
+  // Made under another name and renamed once it listens, so that whoever sees the socket can
+  // connect.
+  const std::string making = socketPath + ".new";
   addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", making.c_str());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  unlink(socketPath.c_str());
+  unlink(making.c_str());
   // Who may connect is decided by the socket's folder (CUPS's backends run as lp).
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      chmod(socketPath.c_str(), 0666) != 0 || listen(fd, SOMAXCONN) != 0) {
+      chmod(making.c_str(), 0666) != 0 || listen(fd, SOMAXCONN) != 0 ||
+      rename(making.c_str(), socketPath.c_str()) != 0) {
     *why = std::strerror(errno);
     if (fd >= 0) close(fd);
+    unlink(making.c_str());
     return false;
   }
   std::thread([fd, inner, statusOf = std::move(statusOf)] {
@@ -268,7 +274,11 @@ bool StartFront(const std::string& socketPath, const std::string& inner, TJobSta
         }
         return;
       }
-      std::thread(Serve, client, inner, statusOf).detach();
+      try {
+        std::thread(Serve, client, inner, statusOf).detach();
+      } catch (const std::system_error&) {
+        close(client);  // no thread to be had now: this client is turned away, not the service
+      }
     }
   }).detach();
   return true;
