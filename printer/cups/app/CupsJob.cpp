@@ -70,7 +70,9 @@ bool FindCupsJob(const std::vector<pid_t>& peers, const std::string& user, const
     const std::vector<std::string> env = ReadStrings(pid, "environ");
     TCupsJob found{std::atoi(args[1].c_str()), ValueOf(env, "CUPS_SERVER"), ValueOf(env, "PRINTER"),
                    ValueOf(env, "CONTENT_TYPE"), args[5]};
-    if (found.id <= 0 || found.server.empty() || found.printer.empty() || found.format.empty()) {
+    // Only the scheduler's own socket: a process of lp must not send us elsewhere.
+    if (found.id <= 0 || !found.server.starts_with("/") || found.printer.empty() ||
+        found.format.empty()) {
       continue;
     }
     *job = found;
@@ -98,6 +100,12 @@ int FetchDocument(const TCupsJob& job, const std::string& user, const std::strin
       ippFindAttribute(owner.get(), "job-originating-user-name", IPP_TAG_NAME), 0, nullptr);
   if (name == nullptr || user != name) {
     *why = "the scheduler's job " + std::to_string(job.id) + " is not " + user + "'s";
+    return -1;
+  }
+  // CUPS sends the documents of a job of several as one; only one is had here.
+  if (ippGetInteger(ippFindAttribute(owner.get(), "number-of-documents", IPP_TAG_INTEGER), 0) !=
+      1) {
+    *why = "the job has more than one document";
     return -1;
   }
   Ipp request = Request(IPP_OP_CUPS_GET_DOCUMENT, job);

@@ -27,8 +27,8 @@ struct TCupsJob {
 bool FindCupsJob(const std::vector<pid_t>& peers, const std::string& user, const std::string& title,
                  TCupsJob* job);
 
-// The job's first document as the user printed it, in a file nobody else can open (made in
-// folder), or -1 with *why.
+// The job's document as the user printed it, in a file nobody else can open (made in folder), or
+// -1 with *why (also for a job of several documents).
 int FetchDocument(const TCupsJob& job, const std::string& user, const std::string& folder,
                   std::string* why);
 
