@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of the two print queues side by side (prints figures, fails only when it cannot
 # measure): under a private cupsd, the classic queue (the backend with the package's PPD) and the
-# driverless queue (the printer application on its socket, as the package makes it; and, for
-# comparison, the same without CUPS waiting for the application's job to end, waitjob=false).
+# driverless queue (the printer application on its socket, as the package makes it).
 # For each: one PDF job, from lp to the job in the spool folder and to CUPS's job completed
 # (median of 5), and 20 jobs printed in a row, until the last is completed. Run as root.
 # Usage: scripts/bench-queues.sh
@@ -18,27 +17,29 @@ work=$(mktemp -d /tmp/tarvelo-bench-queues.XXXXXX)
 chmod 755 "$work"
 common="$work/common"
 ns="bench-$$"
-trap 'cupsd_stop; app_stop; rm -rf "$work"' EXIT
+trap 'cupsd_stop; app_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$common" && chmod 755 "$common"
 app_start "$work" "$common" "$ns" || die "the printer application did not start"
 build/linux/bin/tarvelo-setup levels "$common" "$ns" || die "no spool levels"
-cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" || die "cupsd did not start"
+cmake --build --preset linux -j2 --target tarvelo_filter >"$work/filter-build.log" 2>&1 ||
+  die "the queue's filter did not build"
+CUPSD_FILTER=build/linux/cups-filter/tarvelo-filter cupsd_start "$work/cups" build/linux/cups-backend/tarvelo "$common" || die "cupsd did not start"
 install -m "$(stat -c %a /usr/lib/cups/backend/ipp)" /usr/lib/cups/backend/ipp \
   "$work/cups/serverbin/backend/ipp"
 opts=(-o PageSize=A4 -o printer-is-shared=false -o printer-error-policy=abort-job)
 lpadmin -h "$CUPSD_SOCKET" -p classic -E -v "tarvelo:/$ns" -P "$PWD/packaging/tarvelo.ppd" \
   "${opts[@]}" 2>/dev/null
 lpadmin -h "$CUPSD_SOCKET" -p driverless -E -v "$APP_URI" -m everywhere "${opts[@]}"
-lpadmin -h "$CUPSD_SOCKET" -p nowait -E -v "$APP_URI?waitjob=false" -m everywhere "${opts[@]}"
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/doc.pdf" -c \
   "/Helvetica findfont 24 scalefont setfont 72 700 moveto (Messung) show showpage"
 spool="$common/tarvelo/$ns/root"
-secs2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+secs2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
-# Waits for every job of QUEUE to be completed.
+# Waits for every job of QUEUE to be completed (asking without a pause: one lpstat takes a few
+# milliseconds, a pause would hide differences of that size).
 await_completed() {
   while LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o "$1" 2>/dev/null | grep -q .; do
-    sleep 0.01
+    :
   done
 }
 # QUEUE: one job; prints "<seconds to the spool folder> <seconds to completed>".
@@ -52,7 +53,7 @@ one_job() {
   await_completed "$1"
   echo "$(secs2 "$start" "$arrived") $(secs2 "$start" "$(now)")"
 }
-for q in classic driverless nowait; do
+for q in classic driverless; do
   one_job "$q" >/dev/null # the first job of a queue starts its filters cold
   for _ in 1 2 3 4 5; do one_job "$q"; done >"$work/$q.one"
   rm -f "$spool"/*

@@ -3,7 +3,9 @@
 # Everywhere queue (-m everywhere) on the printer application's Unix socket, the application run
 # here as the package runs it (root, the test build's backend as its writer). Documents printed
 # with lp by an unprivileged user (PDF with two copies, PostScript, text, image) arrive complete in
-# that user's spool folder as PDF, with the job's title and the user's name; the queue is made
+# that user's spool folder as the classic queue writes them (CUPS's own filters undone: the job's
+# document fetched from CUPS), with the job's title and the user's name (a PDF's links kept, text
+# searchable, PostScript as PostScript, the photo at its full resolution); a job the writer refuses is cancelled, not completed; the queue is made
 # without the drivers warning; another user cannot open the socket, and lp -U as another user is
 # refused. Run as root. Exit 0 on success.
 set -uo pipefail
@@ -31,7 +33,7 @@ fail() {
 cleanup() {
   cupsd_stop
   app_stop
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -69,6 +71,9 @@ printf '%%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (PostScrip
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/doc.pdf" -c \
   "/Helvetica findfont 24 scalefont setfont 72 700 moveto (PDF Seite) show showpage" ||
   fail "cannot make the sample PDF"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/doc3.pdf" -c "/Helvetica findfont 24 scalefont setfont" \
+  -c "1 1 3 { 72 700 moveto (Seite ) show 3 string cvs show showpage } for" ||
+  fail "cannot make the sample PDF of three pages"
 printf 'Eine Zeile Text\n' >"$work/doc.txt"
 convert -size 300x200 xc:white -fill black -draw "rectangle 20,20 120,120" "$work/doc.png" ||
   fail "cannot make the sample image"
@@ -94,20 +99,60 @@ check_print() {
   [ -n "$f" ] || fail "'$title' did not arrive in $spool within 20 s"
   say "  $file as '$title' arrived $(secs "$start" "$(now)") s after lp"
   [ "$(stat -c '%U %a' "$f")" = "$user 600" ] || fail "$f is $(stat -c '%U %a' "$f")"
+  if [ "$file" = doc.ps ]; then
+    # PostScript stays PostScript; its title and author show in what Ghostscript makes of it.
+    head -c 4 "$f" | grep -q '%!PS' || fail "$f is no PostScript"
+    gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/check.pdf" "$f" || fail "gs cannot read $f"
+    mv "$work/check.pdf" "$f"
+  fi
   head -c 5 "$f" | grep -q '%PDF-' || fail "$f is no PDF"
   [ "$(pdf_field "$f" Title)" = "$title" ] || fail "$f has the Title '$(pdf_field "$f" Title)'"
   [ "$(pdf_field "$f" Author)" = "$full_name" ] ||
     fail "$f has the Author '$(pdf_field "$f" Author)'"
   [ "$(pdf_field "$f" Pages)" = "$pages" ] || fail "$f has $(pdf_field "$f" Pages) pages, not $pages"
   [ "$word" = - ] || pdftotext "$f" - | grep -q "$word" || fail "$f does not show '$word'"
+  # CUPS hands a photo through; it is the classic queue's page, the photo at its full resolution.
+  [ "$file" != doc.png ] || [ "$(pdfimages -list "$f" | awk 'NR == 3 { print $4 "x" $5 }')" = 300x200 ] ||
+    fail "$f does not hold the photo at 300x200: $(pdfimages -list "$f" | tail -n +3)"
+  [ "$file" != antrag.pdf ] || [ "$(links_of "$f")" = "$links" ] ||
+    fail "$f has the links '$(links_of "$f")'"
   rm -f "$f"
 }
+links_of() { pdfinfo -url "$1" | grep -o 'https://[^ ]*' | tr '\n' ' '; }
+links="https://example.org/antrag https://example.org/hilfe "
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$work/antrag.pdf" tests/printer/links-and-form.ps ||
+  fail "cannot make the PDF with links"
+chmod 644 "$work/antrag.pdf"
+# What the user printed, as the classic queue writes it, not what CUPS's own filters made of it.
 check_print doc.pdf "PDF zweimal" 2 "PDF Seite" -n 2
+check_print antrag.pdf "Antrag" 1 -
 check_print doc.ps "PostScript Größe" 1 "PostScript Seite"
-# texttopdf embeds its font without a Unicode map: the text cannot be read back.
-check_print doc.txt "Text (Ansicht)" 1 -
+check_print doc.txt "Text (Ansicht)" 1 "Eine Zeile Text"
 check_print doc.png "Bild" 1 -
-say "  PDF, PostScript, text and image arrived as PDF with Title and Author"
+check_print doc3.pdf "Seiten zwei bis drei" 2 "Seite 3" -o page-ranges=2-3
+say "  PDF (its links kept, page options applied), PostScript, text (searchable) and image arrived with Title and Author"
+
+# A job the writer refuses (a link planted at the namespace's level) is cancelled by CUPS, never
+# completed, and the queue stays enabled; the next job goes through.
+mv "$common/tarvelo/$ns" "$common/tarvelo/$ns.real"
+ln -s /tmp "$common/tarvelo/$ns"
+start=$(now)
+out=$(as_user lp -h "$CUPSD_SOCKET" -d tarvelo -t Verweigert "$work/doc.pdf" 2>&1) || fail "lp: $out"
+job=$(sed -n 's/^request id is tarvelo-\([0-9]*\).*/\1/p' <<<"$out")
+for _ in $(seq 200); do
+  LC_ALL=C lpstat -h "$CUPSD_SOCKET" -W not-completed -o tarvelo 2>/dev/null | grep -q . || break
+  sleep 0.05
+done
+ended=$(secs "$start" "$(now)")
+rm "$common/tarvelo/$ns"
+mv "$common/tarvelo/$ns.real" "$common/tarvelo/$ns"
+log=$work/cups/log/error_log
+grep -q "\[Job $job\] Job canceled at printer" "$log" ||
+  fail "the refused job $job was not cancelled: $(grep "\[Job $job\]" "$log" | tail -n 3)"
+grep -q "\[Job $job\] Job completed" "$log" && fail "the refused job $job was completed"
+LC_ALL=C lpstat -h "$CUPSD_SOCKET" -p tarvelo | grep -q enabled || fail "the queue is not enabled"
+check_print doc.pdf "Danach" 1 "PDF Seite"
+say "  a refused job was cancelled after $ended s, the queue kept on"
 
 # Only root and lp may open the socket: the user cannot even reach its path, and the user's own
 # IPP request does not get through.

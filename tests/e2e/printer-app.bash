@@ -1,5 +1,5 @@
 # The printer application for the end-to-end tests (sourced, not run): the test build's
-# application and backend, run as root as the package runs them, on a socket in DIR/run.
+# application, backend and filter, run as root as the package runs them, on a socket in DIR/run.
 #   app_start DIR COMMON NAMESPACE   builds them, sets APP_PID, APP_SOCKET, APP_URI
 #   app_stop
 APP_PID=""
@@ -9,12 +9,13 @@ APP_URI=""
 app_start() {
   local dir=$1 common=$2 ns=$3
   cmake --preset linux >"$dir/app-build.log" 2>&1 &&
-    cmake --build --preset linux -j2 --target tarvelo_backend tarvelo_printer tarvelo_setup \
+    cmake --build --preset linux -j2 --target tarvelo_backend tarvelo_printer tarvelo_setup tarvelo_filter \
       >>"$dir/app-build.log" 2>&1 || { tail -n 20 "$dir/app-build.log" >&2; return 1; }
   APP_SOCKET="$dir/run/printer.sock"
   TARVELO_COMMON_APPDATA="$common" build/linux/bin/tarvelo-printer --socket "$APP_SOCKET" \
     --spool "$dir/app-spool" --device-uri "tarvelo:/$ns" \
-    --backend "$PWD/build/linux/cups-backend/tarvelo" --log "$dir/app.log" >"$dir/app.out" 2>&1 &
+    --backend "$PWD/build/linux/cups-backend/tarvelo" \
+    --filter "$PWD/build/linux/cups-filter/tarvelo-filter" --log "$dir/app.log" >"$dir/app.out" 2>&1 &
   APP_PID=$!
   # The URI CUPS's ipp backend and ipptool reach a Unix socket by.
   # shellcheck disable=SC2034 # read by the sourcing scripts

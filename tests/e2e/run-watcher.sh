@@ -2,8 +2,9 @@
 # End to end: the README's run command (scripts/run.sh) without a display, as on a fresh machine:
 # it installs the package, the queue takes a printed document, the watcher's converter claims it,
 # and the run must end with the PDF and a screenshot (TARVELO_E2E_PDF=0: the claim is enough).
-# Then the installed pieces are checked, and removing the package removes the queue and ends a
-# running watcher.
+# Then the installed pieces are checked (the queue driverless, on the running printer
+# application), an upgrade moves a classic queue over, and removing the package removes the queue
+# and ends a running watcher and the application.
 # Run as root. Exit 0 on success.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
@@ -97,13 +98,30 @@ mapfile -t installed < <(find "$install" -type f)
 switches=$(tarvelo_variables_in /usr/lib/cups/backend/tarvelo "${installed[@]}" |
   grep -vx TARVELO_COMMON_APPDATA)
 [ -z "$switches" ] || fail "the installed files read test switches: $switches"
-LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue has no tarvelo:/ URI"
-grep -qi "deprecated" "$log" && fail "the installation warned: $(grep -i deprecated "$log")"
-# Where CUPS still makes a classic queue, the printer application is not needed and does not run.
-for p in /proc/[0-9]*; do
-  [ "$(readlink "$p/exe" 2>/dev/null)" = "$install/tarvelo-printer" ] &&
-    fail "the printer application runs beside the classic queue"
-done
+app_uri="ipp://%2Frun%2Ftarvelo-printer%2Fprinter.sock/ipp/print"
+# The queue is driverless, on the printer application, which runs as root.
+driverless() {
+  LC_ALL=C lpstat -v tarvelo | grep -qF "$app_uri" ||
+    fail "$1: the queue is not the printer application's: $(lpstat -v tarvelo 2>&1)"
+  grep -qi "deprecated" "$2" && fail "$1 warned: $(grep -i deprecated "$2")"
+  [ -n "$(app_pids)" ] || fail "$1: the printer application does not run"
+}
+app_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$install/tarvelo-printer" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+driverless "the installation" "$log"
+# An upgrade of an installation whose queue is a classic one moves the queue over.
+lpadmin -p tarvelo -E -v tarvelo:/standard -P "$install/tarvelo.ppd" >/dev/null 2>&1 ||
+  fail "cannot make the queue a classic one"
+LC_ALL=C lpstat -v tarvelo | grep -q "tarvelo:/standard" || fail "the queue is not a classic one"
+deb=$(ls -t build/linux-release/tarvelo_*.deb | head -n 1)
+apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=300 "$PWD/$deb" >"$work/upgrade.log" 2>&1 ||
+  fail "the upgrade: $(tail -n 5 "$work/upgrade.log")"
+driverless "the upgrade" "$work/upgrade.log"
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || fail "no user $user"
 if setsid -w setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
@@ -130,5 +148,8 @@ alive "$watcher_pid" && fail "removing the package did not end the running watch
 watcher_pid=""
 lpstat -v tarvelo >/dev/null 2>&1 && fail "removing the package left the queue"
 [ -e /usr/lib/cups/backend/tarvelo ] && fail "removing the package left the backend"
+for _ in $(seq 50); do [ -z "$(app_pids)" ] && break; sleep 0.1; done
+[ -z "$(app_pids)" ] || fail "removing the package did not end the printer application"
+[ -e /run/tarvelo-printer ] && fail "removing the package left the application's socket folder"
 
-say "PASSED (package installed, classic queue without a drivers warning, document printed and claimed, queue guarded, removal clean)"
+say "PASSED (package installed, driverless queue without a drivers warning, document printed and claimed, a classic queue moved over by the upgrade, queue guarded, removal clean)"

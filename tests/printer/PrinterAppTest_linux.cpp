@@ -109,6 +109,7 @@ class PrinterApp {
                   "n=$(($(cat \"$d/calls\" 2>/dev/null || echo 0) + 1)); echo $n >\"$d/calls\"\n"
                   "printf '%s|' \"$@\" \"$DEVICE_URI\" >\"$d/args$n\"\n"
                   "cat >\"$d/doc$n\"\n"
+                  "[ -f \"$d/delay\" ] && sleep \"$(cat \"$d/delay\")\"\n"
                   "code=$(sed -n \"${n}p\" \"$d/codes\"); [ \"$code\" = 0 ] || echo \"ERROR: "
                   "stand-in $code\" >&2\n"
                   "exit ${code:-0}\n");
@@ -123,6 +124,8 @@ class PrinterApp {
                                      "tarvelo:/ns%20x",
                                      "--backend",
                                      standIn.string(),
+                                     "--filter",
+                                     TARVELO_FILTER_PROGRAM,
                                      "--log",
                                      (dir_.path() / "log").string(),
                                      "--retry-seconds",
@@ -139,52 +142,57 @@ class PrinterApp {
   }
   const fs::path& dir() const { return dir_.path(); }
 
-  // Prints FILE with the attributes and waits for the job's end: its job-state keyword.
+  // The Print-Job request for FILE with the attributes.
+  static std::string PrintJob(const fs::path& file, const std::string& format,
+                              const std::string& title, int copies,
+                              const std::string& attributes = "") {
+    return "{ OPERATION Print-Job GROUP operation-attributes-tag\n"
+           "  ATTR charset attributes-charset utf-8\n"
+           "  ATTR naturalLanguage attributes-natural-language en\n"
+           "  ATTR uri printer-uri $uri\n"
+           "  ATTR name requesting-user-name root\n"
+           "  ATTR name job-name \"" +
+           title +
+           "\"\n"
+           "  ATTR mimeMediaType document-format " +
+           format +
+           "\n"
+           "  GROUP job-attributes-tag ATTR integer copies " +
+           std::to_string(copies) + " " + attributes +
+           "\n"
+           "  FILE " +
+           file.string() +
+           "\n"
+           "  STATUS successful-ok EXPECT job-id DISPLAY job-id }\n";
+  }
+  // A Get-Job-Attributes request for job-id id (an ipptool variable or a number).
+  static std::string GetJob(const std::string& id, const std::string& rest) {
+    return "{ OPERATION Get-Job-Attributes GROUP operation-attributes-tag\n"
+           "  ATTR charset attributes-charset utf-8\n"
+           "  ATTR naturalLanguage attributes-natural-language en\n"
+           "  ATTR uri printer-uri $uri ATTR integer job-id " +
+           id + "\n  " + rest + " }\n";
+  }
+
+  // Prints FILE with the attributes and waits for the job's end, polling on the connection that
+  // printed: its job-state keyword.
   std::string Print(const fs::path& file, const std::string& format, const std::string& title,
-                    int copies) {
+                    int copies, const std::string& attributes = "") {
     const fs::path test = dir_.path() / "print.test";
     WriteFile(test,
-              "{ OPERATION Print-Job GROUP operation-attributes-tag\n"
-              "  ATTR charset attributes-charset utf-8\n"
-              "  ATTR naturalLanguage attributes-natural-language en\n"
-              "  ATTR uri printer-uri $uri\n"
-              "  ATTR name requesting-user-name root\n"
-              "  ATTR name job-name \"" +
-                  title +
-                  "\"\n"
-                  "  ATTR mimeMediaType document-format " +
-                  format +
-                  "\n"
-                  "  GROUP job-attributes-tag ATTR integer copies " +
-                  std::to_string(copies) +
-                  "\n"
-                  "  FILE " +
-                  file.string() +
-                  "\n"
-                  "  STATUS successful-ok EXPECT job-id }\n");
-    std::string out = Ipptool(test);
-    const std::size_t at = out.find("job-id (integer) = ");
-    if (at == std::string::npos) return out;
-    const std::string id = out.substr(at + 19, out.find('\n', at) - at - 19);
-    const fs::path get = dir_.path() / "get.test";
-    WriteFile(get,
-              "{ OPERATION Get-Job-Attributes GROUP operation-attributes-tag\n"
-              "  ATTR charset attributes-charset utf-8\n"
-              "  ATTR naturalLanguage attributes-natural-language en\n"
-              "  ATTR uri printer-uri $uri ATTR integer job-id " +
-                  id +
-                  "\n"
-                  "  STATUS successful-ok DISPLAY job-state }\n");
-    std::string state;
-    PollUntil(
-        [&] {
-          out = Ipptool(get);
-          const std::size_t s = out.find("job-state (enum) = ");
-          state = s == std::string::npos ? out : out.substr(s + 19, out.find('\n', s) - s - 19);
-          return state == "completed" || state == "aborted" || state == "canceled";
-        },
-        std::chrono::seconds(10));
-    return state;
+              PrintJob(file, format, title, copies, attributes) +
+                  GetJob("$job-id",
+                         "DELAY \"0,0.02\" STATUS successful-ok EXPECT job-state WITH-VALUE >6 "
+                         "REPEAT-NO-MATCH REPEAT-LIMIT 500 DISPLAY job-state"));
+    const std::string out = Ipptool(test);
+    const std::size_t s = out.rfind("job-state (enum) = ");
+    return s == std::string::npos ? out : out.substr(s + 19, out.find('\n', s) - s - 19);
+  }
+  // Runs the requests of the ipptool test text in a file of their own, on one connection.
+  std::string Run(const std::string& requests) {
+    const fs::path test = dir_.path() / "run.test";
+    WriteFile(test, requests);
+    return Ipptool(test);
   }
   std::string Ipptool(const fs::path& test) const {
     std::string uri = "ipp://";
@@ -234,6 +242,69 @@ TEST_F(PrinterAppTest, HandsTheDocumentToTheBackendAsCupsDoes) {
   WriteFile(ps, "%!PS\nshowpage\n");
   EXPECT_EQ(app.Print(ps, "application/postscript", "Zwei", 2), "completed");
   EXPECT_EQ(ReadFile(app.dir() / "doc3"), "%!PS\nshowpage\n%!PS\nshowpage\n");
+}
+
+// What arrives from a local server that hands each document through in a format the application
+// offers (CUPS 3): the classic queue's filter treats it. A photo becomes a PDF page of its full
+// resolution, text stays text, a PDF's page range is applied.
+TEST_F(PrinterAppTest, TreatsDocumentsAsTheClassicQueuesFilter) {
+  TempDir docs;
+  const fs::path photo = docs.path() / "photo.jpg", text = docs.path() / "text.txt";
+  std::system(
+      ("convert -size 1800x1200 xc:white -fill black -draw 'rectangle 9,9 99,99' " + Quoted(photo))
+          .c_str());
+  WriteFile(text, "Grüße aus dem Text\n\fZweite Seite\n");
+  const fs::path pdf = MakePdf(docs.path(), 3);
+  PrinterApp app({0, 0, 0});
+  EXPECT_EQ(app.Print(photo, "image/jpeg", "Foto", 1), "completed");
+  EXPECT_NE(Output("pdfimages -list " + Quoted(app.dir() / "doc1")).find(" 1800  1200 "),
+            std::string::npos);
+  EXPECT_EQ(app.Print(text, "text/plain", "Text", 1), "completed");
+  const std::string words = Output("pdftotext " + Quoted(app.dir() / "doc2") + " -");
+  EXPECT_NE(words.find("Grüße aus dem Text"), std::string::npos) << words;
+  EXPECT_NE(Output("pdfinfo " + Quoted(app.dir() / "doc2")).find("Pages:           2"),
+            std::string::npos);
+  EXPECT_EQ(app.Print(pdf, "application/pdf", "Teil", 1, "ATTR rangeOfInteger page-ranges 2-3"),
+            "completed");
+  EXPECT_NE(Output("pdfinfo " + Quoted(app.dir() / "doc3")).find("Pages:           2"),
+            std::string::npos);
+}
+
+std::string Value(const std::string& out, const std::string& name) {
+  const std::size_t at = out.rfind(name + " (");
+  if (at == std::string::npos) return out;
+  const std::size_t start = out.find(" = ", at) + 3;
+  return out.substr(start, out.find('\n', start) - start);
+}
+
+// CUPS's ipp backend polls a job it has sent on a new connection and sleeps a second when the job
+// has not ended. That poll is answered at the job's end; for a job that could not be written it
+// is answered busy (the backend asks again), while a poll after Get-Printer-Attributes on its
+// connection, as the backend's second poller asks, sees the job aborted, so CUPS cancels it.
+TEST_F(PrinterAppTest, AnswersANewConnectionsPollAtTheJobsEnd) {
+  TempDir docs;
+  const fs::path pdf = MakePdf(docs.path(), 1);
+  const std::string getPrinter =
+      "{ OPERATION Get-Printer-Attributes GROUP operation-attributes-tag\n"
+      "  ATTR charset attributes-charset utf-8\n"
+      "  ATTR naturalLanguage attributes-natural-language en\n"
+      "  ATTR uri printer-uri $uri STATUS successful-ok }\n";
+  for (int code : {0, 5}) {
+    PrinterApp app({code});
+    WriteFile(app.dir() / "delay", "0.3");
+    const std::string id =
+        Value(app.Run(PrinterApp::PrintJob(pdf, "application/pdf", "Job", 1)), "job-id");
+    const std::string first = app.Run(
+        PrinterApp::GetJob(id, "STATUS successful-ok STATUS server-error-busy DISPLAY job-state"));
+    if (code == 0) {
+      EXPECT_EQ(Value(first, "job-state"), "completed");
+    } else {
+      EXPECT_NE(first.find("server-error-busy"), std::string::npos) << first;
+      EXPECT_EQ(
+          Value(app.Run(getPrinter + PrinterApp::GetJob(id, "DISPLAY job-state")), "job-state"),
+          "aborted");
+    }
+  }
 }
 
 // The backend's exit codes: 5 gives up at once, the job aborted (CUPS then cancels it and its

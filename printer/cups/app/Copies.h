@@ -1,6 +1,6 @@
-// The copies step of the printer application, run as the printing user: the document on stdin
-// comes out on stdout holding its pages the given number of times, one whole copy after the
-// other, as CUPS's filters make copies for the classic queue.
+// The copies step of the printer application for PostScript, run as the printing user: the
+// program on stdin comes out on stdout the given number of times, one whole copy after the other
+// (PDF, text and photos get their copies from the classic queue's filter).
 #pragma once
 
 namespace tarvelo::printer {

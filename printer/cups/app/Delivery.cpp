@@ -1,6 +1,6 @@
-// Runs in the printer application's job threads: only posix_spawn, and for the copies step a fork
-// whose child makes nothing but system calls before its exec, so no lock of another thread is
-// needed there. The application's own ids never change.
+// Runs in the printer application's job threads: only posix_spawn, and for the user's step (the
+// filter or the copies) a fork whose child makes nothing but system calls before its exec, so no
+// lock of another thread is needed there. The application's own ids never change.
 #include "Delivery.h"
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@ struct Account {
   uid_t uid;
   gid_t gid;
   std::vector<gid_t> groups;
+  std::string home;
 };
 
 bool LookUp(const std::string& name, Account* account) {
@@ -42,7 +43,7 @@ bool LookUp(const std::string& name, Account* account) {
   std::vector<gid_t> groups(count);
   while (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) groups.resize(count);
   groups.resize(count);
-  *account = Account{pw.pw_uid, pw.pw_gid, groups};
+  *account = Account{pw.pw_uid, pw.pw_gid, groups, pw.pw_dir != nullptr ? pw.pw_dir : "/"};
   return true;
 }
 
@@ -69,11 +70,25 @@ class Pipe {
   int fds_[2];
 };
 
-// The copies step as the user: its input is the document, its output the pipe to the backend.
-pid_t StartCopies(const TDeliveryConfig& config, const Account& account, int copies, int in,
-                  int out) {
-  const std::string count = std::to_string(copies);
-  const char* argv[] = {config.self.c_str(), "--copies", count.c_str(), nullptr};
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// The user's step: its input is the document, its output the pipe to the backend. Its
+// environment is ours with the user's home and the document's type.
+pid_t StartAsUser(const Account& account, std::vector<std::string> args,
+                  const std::string& contentType, int in, int out) {
+  std::vector<std::string> env{"HOME=" + account.home};
+  if (!contentType.empty()) env.push_back("CONTENT_TYPE=" + contentType);
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "CONTENT_TYPE=", 13) != 0) {
+      env.emplace_back(*e);
+    }
+  }
+  std::vector<char*> argv = Pointers(args), envp = Pointers(env);
   pid_t pid = fork();
   if (pid != 0) return pid;
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
@@ -83,7 +98,7 @@ pid_t StartCopies(const TDeliveryConfig& config, const Account& account, int cop
        setresuid(account.uid, account.uid, account.uid) != 0 || setuid(0) == 0)) {
     _exit(127);
   }
-  execve(argv[0], const_cast<char**>(argv), environ);
+  execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
@@ -124,14 +139,21 @@ TDeliveryResult Deliver(const TDeliveryConfig& config, const TJobDocument& doc) 
     return {DeliveryOutcome::Retry, std::string("ERROR: pipe: ") + std::strerror(errno)};
   }
   int input = doc.fd;
-  pid_t copier = -1;
-  if (doc.copies > 1) {
+  pid_t step = -1;
+  if (!doc.format.empty() || doc.copies > 1) {
     Account account;
     if (!LookUp(doc.user, &account)) {
       return {DeliveryOutcome::Refused, "ERROR: tarvelo: unknown user \"" + doc.user + "\""};
     }
-    copier = StartCopies(config, account, doc.copies, doc.fd, copies.write());
-    if (copier < 0) return {DeliveryOutcome::Retry, "ERROR: tarvelo: cannot start the copies"};
+    lseek(doc.fd, 0, SEEK_SET);
+    const std::string count = std::to_string(doc.copies);
+    step = doc.format.empty()
+               ? StartAsUser(account, {config.self, "--copies", count}, "", doc.fd, copies.write())
+               : StartAsUser(account,
+                             {config.filter, std::to_string(doc.jobId), doc.user, doc.title, count,
+                              doc.options},
+                             doc.format, doc.fd, copies.write());
+    if (step < 0) return {DeliveryOutcome::Retry, "ERROR: tarvelo: cannot prepare the document"};
     input = copies.read();
   }
   copies.CloseWrite();
@@ -152,9 +174,7 @@ TDeliveryResult Deliver(const TDeliveryConfig& config, const TJobDocument& doc) 
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "DEVICE_URI=", 11) != 0) env.emplace_back(*e);
   }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = Pointers(env);
 
   pid_t backend = -1;
   const int rc = posix_spawn(&backend, config.backend.c_str(), &actions, nullptr,
@@ -169,10 +189,16 @@ TDeliveryResult Deliver(const TDeliveryConfig& config, const TJobDocument& doc) 
     result.messages = ReadAll(messages.read());
     result.outcome = OutcomeOfExit(Await(backend));
   }
-  if (copier > 0) {
-    // The backend has read all it wanted; a copies step left waiting on a full pipe ends now.
-    kill(copier, SIGKILL);
-    Await(copier);
+  if (step > 0) {
+    // A written job was read to its end, so its step has ended or is about to; one left waiting
+    // on a full pipe by a backend that gave up is ended now.
+    if (result.outcome != DeliveryOutcome::Delivered) kill(step, SIGKILL);
+    const int status = Await(step);
+    if (result.outcome == DeliveryOutcome::Delivered &&
+        !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      result.outcome = DeliveryOutcome::Refused;
+      result.messages += "ERROR: tarvelo: the document could not be prepared for writing\n";
+    }
   }
   return result;
 }

@@ -14,9 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "CupsJob.h"
+#include "Front.h"
+#include "PageOptions.h"
 #include "RasterPdf.h"
 
 namespace tarvelo::printer {
@@ -30,9 +34,15 @@ constexpr const char* kPrinterName = "tarvelo";
 // One document through the backend; a passing fault is tried again while the job waits (CUPS's
 // ipp backend waits for the job's end meanwhile); a refusal, or the last failed try, aborts the
 // job, which CUPS then cancels without stopping its queue.
-bool DeliverDocument(pappl_job_t* job, int fd, int copies) {
-  TJobDocument doc{papplJobGetID(job), papplJobGetUsername(job) ? papplJobGetUsername(job) : "",
-                   papplJobGetName(job) ? papplJobGetName(job) : "", copies, fd};
+bool DeliverDocument(pappl_job_t* job, int fd, int copies, const std::string& format = "",
+                     const std::string& options = "") {
+  TJobDocument doc{papplJobGetID(job),
+                   papplJobGetUsername(job) ? papplJobGetUsername(job) : "",
+                   papplJobGetName(job) ? papplJobGetName(job) : "",
+                   copies,
+                   fd,
+                   format,
+                   options};
   for (int attempt = 1;; ++attempt) {
     TDeliveryResult result = Deliver(gConfig->delivery, doc);
     for (std::size_t at = 0; at < result.messages.size();) {
@@ -61,7 +71,44 @@ int CopiesOf(pappl_job_t* job) {
   return attr != nullptr ? std::max(1, ippGetInteger(attr, 0)) : 1;
 }
 
-bool DeliverFile(pappl_job_t* job, int copies) {
+// The page size of the job's media as CUPS hands it to the classic queue's filter: its PPD name.
+std::string PageSizeOption(const char* media) {
+  static const struct {
+    const char* pwg;
+    const char* ppd;
+  } sizes[] = {{"iso_a4_210x297mm", "A4"},
+               {"iso_a3_297x420mm", "A3"},
+               {"iso_a5_148x210mm", "A5"},
+               {"na_letter_8.5x11in", "Letter"},
+               {"na_legal_8.5x14in", "Legal"}};
+  for (const auto& size : sizes) {
+    if (std::strcmp(media, size.pwg) == 0) return std::string("PageSize=") + size.ppd;
+  }
+  return "PageSize=A4";
+}
+
+// The job's page options as CUPS hands them to the classic queue's filter: the page size, and
+// what IPP asks of the pages.
+std::string OptionsOf(pappl_job_t* job, const char* media) {
+  std::string options = PageSizeOption(media);
+  for (const char* name : {"page-ranges", "number-up", "orientation-requested", "print-scaling"}) {
+    ipp_attribute_t* attr = papplJobGetAttribute(job, name);
+    if (attr == nullptr) continue;
+    char value[256];
+    if (ippGetValueTag(attr) == IPP_TAG_ENUM || ippGetValueTag(attr) == IPP_TAG_INTEGER) {
+      std::snprintf(value, sizeof value, "%d", ippGetInteger(attr, 0));
+    } else {
+      ippAttributeString(attr, value, sizeof value);
+    }
+    // The values are numbers, ranges and keywords: nothing to quote.
+    if (std::strpbrk(value, " \t'\"\\") == nullptr)
+      options += std::string(" ") + name + "=" + value;
+  }
+  return options;
+}
+
+bool DeliverFile(pappl_job_t* job, int copies, const std::string& format = "",
+                 const std::string& options = "") {
   // A job closed without a document has nothing to write.
   const char* name = papplJobGetFilename(job);
   int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
@@ -69,14 +116,75 @@ bool DeliverFile(pappl_job_t* job, int copies) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
     return false;
   }
-  const bool ok = DeliverDocument(job, fd, copies);
+  const bool ok = DeliverDocument(job, fd, copies, format, options);
   close(fd);
   return ok;
 }
 
-// PDF, the native format, comes unchanged.
+// A document sent by CUPS 2.4's ipp backend has been through CUPS's filters; the job's own
+// document, fetched from CUPS, goes to the writer as the classic queue would treat it: a PDF as
+// it is unless its options ask for page work, text and photos through the classic queue's filter,
+// PostScript as it is. Nothing (the caller writes what came) where there is no such job, its
+// document cannot be had, or it is of another type or PostScript that asks for page work (then
+// what CUPS made of it keeps the options applied).
+std::optional<bool> DeliverAsPrinted(pappl_job_t* job, int copies, const char* media) {
+  const std::string user = papplJobGetUsername(job) ? papplJobGetUsername(job) : "";
+  TCupsJob cups;
+  if (!FindCupsJob(ConnectedPeers(), user, papplJobGetName(job) ? papplJobGetName(job) : "",
+                   &cups)) {
+    return std::nullopt;
+  }
+  // Our page size first: the job's own options come after it and win.
+  const std::string options =
+      OptionsOf(job, media).substr(0, OptionsOf(job, media).find(' ')) + " " + cups.options;
+  const bool pageWork = AsksForPageWork(options, std::to_string(copies));
+  const std::string& format = cups.format;
+  const bool typeset = format == "text/plain" || format == "image/jpeg" || format == "image/png";
+  if (!typeset && format != "application/pdf" &&
+      !(format == "application/postscript" && !AsksForPageWork(cups.options, "1"))) {
+    return std::nullopt;
+  }
+  std::string why;
+  const int fd = FetchDocument(cups, user, gConfig->spoolDir, &why);
+  if (fd >= 0 && lseek(fd, 0, SEEK_END) <= 0) why = "it is empty";
+  if (!why.empty()) {
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "CUPS job %d's document not had (%s): writing what came.",
+                cups.id, why.c_str());
+    if (fd >= 0) close(fd);
+    return std::nullopt;
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Writing CUPS job %d's document (%s) as printed.", cups.id,
+              format.c_str());
+  bool ok;
+  if (typeset || (format == "application/pdf" && pageWork)) {
+    ok = DeliverDocument(job, fd, copies, format, options);
+  } else {
+    ok = DeliverDocument(job, fd, format == "application/pdf" ? 1 : copies);
+  }
+  close(fd);
+  return ok;
+}
+
+// PDF, the native format, comes unchanged. The classic queue's filter would pass it on as it is
+// unless its options ask for page work: only then does it go through the filter (one process
+// less for every other PDF job).
 bool PrintFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
-  return DeliverFile(job, options->copies);
+  if (std::optional<bool> ok = DeliverAsPrinted(job, options->copies, options->media.size_name)) {
+    return *ok;
+  }
+  const std::string pageOptions = OptionsOf(job, options->media.size_name);
+  if (!AsksForPageWork(pageOptions, std::to_string(options->copies))) return DeliverFile(job, 1);
+  return DeliverFile(job, options->copies, "application/pdf", pageOptions);
+}
+
+// Text and photos are typeset by the classic queue's filter, as for the classic queue.
+bool FilterDocument(pappl_job_t* job, pappl_device_t*, void*) {
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, true);
+  const std::string media = options->media.size_name;
+  const int copies = options->copies;
+  papplJobDeletePrintOptions(options);
+  if (std::optional<bool> ok = DeliverAsPrinted(job, copies, media.c_str())) return *ok;
+  return DeliverFile(job, copies, papplJobGetFormat(job), OptionsOf(job, media.c_str()));
 }
 
 // PostScript stays PostScript: the backend writes it as the classic queue does.
@@ -212,27 +320,40 @@ bool DriverCallback(pappl_system_t*, const char*, const char*, const char*,
 }
 
 // The socket's folder: only root and lp (CUPS's backends) may enter it, so no other user can
-// reach the printer and claim to be someone else.
-bool MakeSocketFolder(const std::string& socket) {
-  const std::string folder = socket.substr(0, socket.rfind('/'));
-  group* lp = getgrnam("lp");
-  const gid_t gid = lp != nullptr ? lp->gr_gid : 0;
-  if (mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) return false;
+// reach the printer and claim to be someone else. PAPPL's own socket lies in a folder of it that
+// only root may enter: the front (Front.h) is the one way in.
+bool MakeFolder(const std::string& folder, gid_t gid, mode_t mode) {
+  if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return false;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok =
-      fstat(fd, &st) == 0 && st.st_uid == 0 && fchown(fd, 0, gid) == 0 && fchmod(fd, 0750) == 0;
+      fstat(fd, &st) == 0 && st.st_uid == 0 && fchown(fd, 0, gid) == 0 && fchmod(fd, mode) == 0;
   close(fd);
-  if (ok) unlink(socket.c_str());
   return ok;
+}
+
+std::string InnerSocket(const std::string& socket) {
+  return socket.substr(0, socket.rfind('/')) + "/pappl/printer.sock";
+}
+
+bool MakeSocketFolders(const std::string& socket) {
+  const std::string folder = socket.substr(0, socket.rfind('/'));
+  group* lp = getgrnam("lp");
+  if (!MakeFolder(folder, lp != nullptr ? lp->gr_gid : 0, 0750) ||
+      !MakeFolder(folder + "/pappl", 0, 0700)) {
+    return false;
+  }
+  unlink(socket.c_str());
+  unlink(InnerSocket(socket).c_str());
+  return true;
 }
 
 }  // namespace
 
 int RunPrinterApp(const TPrinterAppConfig& config) {
   gConfig = &config;
-  if (!MakeSocketFolder(config.socket)) {
+  if (!MakeSocketFolders(config.socket)) {
     std::fprintf(stderr, "tarvelo-printer: cannot make the socket's folder for %s: %s\n",
                  config.socket.c_str(), std::strerror(errno));
     return 1;
@@ -243,8 +364,9 @@ int RunPrinterApp(const TPrinterAppConfig& config) {
       papplSystemCreate(PAPPL_SOPTIONS_NO_TLS, "tarvelo", 0, nullptr, config.spoolDir.c_str(),
                         config.logFile.c_str(), PAPPL_LOGLEVEL_INFO, nullptr, false);
   if (system == nullptr) return 1;
-  if (!papplSystemAddListeners(system, config.socket.c_str())) {
-    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", config.socket.c_str(),
+  const std::string inner = InnerSocket(config.socket);
+  if (!papplSystemAddListeners(system, inner.c_str())) {
+    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", inner.c_str(),
                  std::strerror(errno));
     papplSystemDelete(system);
     return 1;
@@ -255,6 +377,10 @@ int RunPrinterApp(const TPrinterAppConfig& config) {
                        nullptr, WriteDevice, nullptr, nullptr);
   papplSystemAddMIMEFilter(system, "application/postscript", "application/pdf", FilterPostScript,
                            nullptr);
+  // Before PAPPL's own JPEG and PNG filters, which would make raster pages of them.
+  for (const char* format : {"image/jpeg", "image/png", "text/plain"}) {
+    papplSystemAddMIMEFilter(system, format, "application/pdf", FilterDocument, nullptr);
+  }
   pappl_printer_t* printer =
       papplPrinterCreate(system, 0, kPrinterName, kDriver, "MFG:tarvelo;MDL:PDF;CMD:PDF,PS;",
                          config.delivery.deviceUri.c_str());
@@ -267,6 +393,19 @@ int RunPrinterApp(const TPrinterAppConfig& config) {
   // Jobs are written one child each; CUPS need not wait for the one before.
   papplPrinterSetMaxActiveJobs(printer, 0);
   papplSystemSetDefaultPrinterID(system, papplPrinterGetID(printer));
+  std::string why;
+  const auto statusOf = [printer](int id) {
+    pappl_job_t* job = papplPrinterFindJob(printer, id);
+    return job != nullptr ? TJobStatus{papplJobGetState(job), papplJobGetTimeCompleted(job)}
+                          : TJobStatus{static_cast<ipp_jstate_t>(0), 0};
+  };
+  // PAPPL listens already, so the first connections wait in its queue until it runs.
+  if (!StartFront(config.socket, inner, statusOf, &why)) {
+    std::fprintf(stderr, "tarvelo-printer: cannot listen on %s: %s\n", config.socket.c_str(),
+                 why.c_str());
+    papplSystemDelete(system);
+    return 1;
+  }
   papplSystemRun(system);
   papplSystemDelete(system);
   return 0;

@@ -1,7 +1,7 @@
 // tarvelo-printer: the printer application CUPS's driverless queue prints to. Run as root (its
 // jobs are written by the backend, whose child drops to each job's user).
 //   tarvelo-printer --socket PATH --spool DIR --device-uri tarvelo:/<namespace>
-//                   [--backend PATH] [--log FILE] [--retry-seconds N]
+//                   [--backend PATH] [--filter PATH] [--log FILE] [--retry-seconds N]
 //   tarvelo-printer --copies N   (its own step for copies: stdin to stdout, as the user)
 #include <unistd.h>
 
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   tarvelo::printer::TPrinterAppConfig config;
   config.logFile = "-";
   config.delivery.backend = "/usr/lib/cups/backend/tarvelo";
+  config.delivery.filter = "/usr/lib/cups/filter/tarvelo-filter";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
     if (name == "--socket")
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
       config.delivery.deviceUri = value;
     else if (name == "--backend")
       config.delivery.backend = value;
+    else if (name == "--filter")
+      config.delivery.filter = value;
     else if (name == "--log")
       config.logFile = value;
     else if (name == "--retry-seconds")
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
       config.delivery.deviceUri.empty() || argc % 2 == 0) {
     std::fprintf(stderr,
                  "Usage: %s --socket /PATH --spool DIR --device-uri tarvelo:/<namespace> "
-                 "[--backend PATH] [--log FILE] [--retry-seconds N]\n",
+                 "[--backend PATH] [--filter PATH] [--log FILE] [--retry-seconds N]\n",
                  argv[0]);
     return 2;
   }
