@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/Text.h"
+
 namespace tarvelo {
 
 // The calling thread's last system error (GetLastError on Windows, errno on Linux), taken at once
@@ -15,5 +17,11 @@ std::error_code LastSystemError();
 // system has no text for is "Systemfehler <code>"). Errors of other categories give their own
 // message.
 std::u16string ErrorText(std::error_code error);
+
+// The same after its number, "Fehler <code>: <text>": where the code helps whoever looks it up
+// (the port monitor's job status, the setup program's messages).
+inline std::u16string NumberedErrorText(std::error_code error) {
+  return u"Fehler " + IntToStr(error.value()) + u": " + ErrorText(error);
+}
 
 }  // namespace tarvelo

@@ -113,7 +113,7 @@ void ReportJobEnd(Port& port, JobEnd end) {
 
 std::wstring ErrorText(DWORD error) {
   const std::error_code code(static_cast<int>(error), std::system_category());
-  return L"Fehler " + std::to_wstring(error) + L": " + win::Wide(tarvelo::ErrorText(code));
+  return win::Wide(tarvelo::NumberedErrorText(code));
 }
 
 // The job's status text, shown in the printer's queue; nullptr clears it. Only where the spooler

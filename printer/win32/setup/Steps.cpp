@@ -56,7 +56,7 @@ std::wstring PortKey() {
 
 std::wstring ErrorText(unsigned long code) {
   const std::error_code error(static_cast<int>(code), std::system_category());
-  return L"(Fehler " + std::to_wstring(code) + L": " + win::Wide(tarvelo::ErrorText(error)) + L").";
+  return L"(" + win::Wide(tarvelo::NumberedErrorText(error)) + L").";
 }
 
 void RegisterMonitor(const std::wstring& installDir) {
