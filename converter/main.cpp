@@ -5,6 +5,7 @@
 #include "system/ConverterTurn.h"
 #include "system/Settings.h"
 #include "system/SpecialFolders.h"
+#include "system/SpoolJobs.h"
 
 using namespace tarvelo;
 using namespace tarvelo::converter;
@@ -23,9 +24,12 @@ bool MayGoOn() {
     const std::u16string installDir = GetInstallDir();
     const std::u16string ns = ReadNamespace(installDir);
     if (!IsUsableNamespace(ns)) return true;  // the start-up says so
-    // The toolkit's start, the bulk of a converter's own, overlaps the holder's dialog.
-    switch (AwaitConverterTurn(ns, ComposeShutdownDir(installDir), kTurnWait,
-                               [] { Application().Initialize(); })) {
+    // In line as long as there are jobs for those ahead and this one; the toolkit's start, the
+    // bulk of a converter's own, overlaps the holder's dialog.
+    const std::u16string spoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
+    switch (AwaitConverterTurn(
+        ns, ComposeShutdownDir(installDir), kTurnWait, [] { Application().Initialize(); },
+        [&](int place) { return static_cast<size_t>(place) < JobsWaitingCount(spoolDir); })) {
       case TTurnWait::Taken:
         return true;
       case TTurnWait::Signalled:

@@ -1,6 +1,7 @@
 #include "system/ConverterTurn.h"
 
 #include <chrono>
+#include <utility>
 
 #include "system/NameChangeWatch.h"
 #include "system/UserLock.h"
@@ -10,6 +11,7 @@ namespace tarvelo {
 namespace {
 TUserLock g_turn;
 TUserLock g_line;
+int g_linePlace = -1;
 TUserLock g_slot;
 TUserLock g_place;
 int g_placeNumber = -1;
@@ -31,21 +33,60 @@ std::u16string ConverterTurnFailure() {
 }
 
 TLockTry TakePlaceInLine(const std::u16string& ns) {
-  return g_line.TryTake(lockname::Line(ns));
+  for (int i = 0; i < kLinePlaces; ++i) {
+    const TLockTry tried = g_line.TryTake(lockname::Line(ns, i));
+    if (tried != TLockTry::Busy) {
+      g_linePlace = tried == TLockTry::Taken ? i : -1;
+      return tried;
+    }
+  }
+  return TLockTry::Busy;
 }
 
 void ReleasePlaceInLine() {
   g_line.Release();
+  g_linePlace = -1;
 }
 
+namespace {
+
+// Moves up to the place ahead when it is free: that one is taken before ours is let go, so that
+// a converter in line never holds no place.
+void MoveUp(const std::u16string& ns) {
+  TUserLock ahead;
+  if (ahead.TryTake(lockname::Line(ns, g_linePlace - 1)) != TLockTry::Taken) return;
+  swap(g_line, ahead);  // ours goes with ahead
+  --g_linePlace;
+}
+
+}  // namespace
+
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
-                             int milliseconds, const std::function<void()>& onceInLine) {
+                             int milliseconds, const std::function<void()>& onceFirstInLine,
+                             const std::function<bool(int place)>& needed) {
   if (const TLockTry turn = TakeConverterTurn(ns); turn != TLockTry::Busy) {
     return turn == TLockTry::Taken ? TTurnWait::Taken : TTurnWait::NotTaken;
   }
+  const auto stillNeeded = [&] { return needed ? needed(g_linePlace) : g_linePlace == 0; };
   if (TakePlaceInLine(ns) != TLockTry::Taken) return TTurnWait::NotTaken;
+  if (!stillNeeded()) {
+    ReleasePlaceInLine();  // as many wait ahead as there are jobs for them
+    return TTurnWait::NotTaken;
+  }
   TNameChangeWatch signal(signalFolder);
-  if (onceInLine) onceInLine();
+  // Behind others: up one place whenever the one ahead is free, for as long as it is needed.
+  for (int round = 1; g_linePlace > 0; ++round) {
+    if (signal.Changed(20)) {
+      ReleasePlaceInLine();
+      return TTurnWait::Signalled;
+    }
+    MoveUp(ns);
+    if (round % 10 == 0 && g_linePlace > 0 && !stillNeeded()) {
+      ReleasePlaceInLine();
+      return TTurnWait::NotTaken;
+    }
+  }
+  if (onceFirstInLine) onceFirstInLine();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < until) {
     if (signal.Changed(5)) {
@@ -53,7 +94,7 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
       return TTurnWait::Signalled;
     }
     if (TakeConverterTurn(ns) == TLockTry::Taken) {
-      ReleasePlaceInLine();  // the next one may queue behind us now
+      ReleasePlaceInLine();  // the next one may move up now
       return TTurnWait::Taken;
     }
   }
@@ -66,9 +107,11 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
 
 bool ConverterWaitsInLine(const std::u16string& ns) {
   // A place that cannot be had at all has nobody in it.
-  const TLockTry tried = TakePlaceInLine(ns);
-  if (tried == TLockTry::Taken) ReleasePlaceInLine();
-  return tried == TLockTry::Busy;
+  for (int i = 0; i < kLinePlaces; ++i) {
+    TUserLock probe;
+    if (probe.TryTake(lockname::Line(ns, i)) == TLockTry::Busy) return true;
+  }
+  return false;
 }
 
 TLockTry TakeConversionSlot(const std::u16string& ns) {

@@ -15,6 +15,8 @@ namespace tarvelo {
 
 // More panels than a screen holds go where a lone one would.
 inline constexpr int kPanelPlaces = 64;
+// Converters waiting in line at most; one more ends at once.
+inline constexpr int kLinePlaces = 64;
 
 // Takes the turn of namespace ns without waiting: Taken when this process holds it now (also when
 // it held it already), Busy when another converter does, Failed when the lock cannot be had at
@@ -26,22 +28,26 @@ void ReleaseConverterTurn();
 
 enum class TTurnWait { Taken, NotTaken, Signalled };
 
-// For a converter that has just started: takes the turn, or waits for it up to milliseconds as
-// the one converter next in line, so that a holder that is passing the turn on (or has just died)
-// is not mistaken for one that keeps it. Any other converter that finds the turn taken and one in
-// line ends at once: the one in line looks for jobs once it has the turn. Signalled: a file name
-// changed in signalFolder (the shutdown signal) while it waited; it then holds nothing.
-// onceInLine runs when this converter has taken the place in line, before it waits (what it can
-// do beforehand, so that the turn finds it ready).
+// For a converter that has just started: takes the turn, or waits in line for it, so that the
+// converters started for a burst of jobs take their turns one after the other instead of ending
+// and being started again, and a holder that is passing the turn on (or has just died) is not
+// mistaken for one that keeps it. A converter in line takes the lowest free place and moves up
+// whenever the place ahead is free; it stays only while needed(place) says so (by default only
+// place 0 is needed: one in line, any other ends at once), and ends as soon as it is not. At
+// place 0 it runs onceFirstInLine (what it can do beforehand, so that the turn finds it ready)
+// and waits for the turn up to milliseconds. The one in line looks for jobs once it has the
+// turn. Signalled: a file name changed in signalFolder (the shutdown signal) while it waited; it
+// then holds nothing.
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
-                             int milliseconds, const std::function<void()>& onceInLine = {});
+                             int milliseconds, const std::function<void()>& onceFirstInLine = {},
+                             const std::function<bool(int place)>& needed = {});
 
 // True when a converter of namespace ns waits in line for the turn: a holder that gives the turn
 // back then need not start another for the jobs it leaves.
 bool ConverterWaitsInLine(const std::u16string& ns);
 
-// The place in line itself (used by the two above): taken without waiting, freed by the system
-// when its holder dies.
+// A place in line itself (used by the two above): the lowest free one, taken without waiting,
+// freed by the system when its holder dies.
 [[nodiscard]] TLockTry TakePlaceInLine(const std::u16string& ns);
 void ReleasePlaceInLine();
 

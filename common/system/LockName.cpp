@@ -51,8 +51,8 @@ std::u16string Guard(const std::u16string& ns) {
 std::u16string Turn(const std::u16string& ns) {
   return ns + u"_turn";
 }
-std::u16string Line(const std::u16string& ns) {
-  return ns + u"_line";
+std::u16string Line(const std::u16string& ns, int place) {
+  return ns + u"_line" + IntToStr(place);
 }
 std::u16string Slot(const std::u16string& ns, int index) {
   return ns + u"_slot" + IntToStr(index);

@@ -1,6 +1,7 @@
 #include "system/SpoolJobs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/Paths.h"
@@ -16,28 +17,34 @@ namespace tarvelo {
 
 namespace {
 
-bool AnyJob(const std::u16string& spoolDir, bool alsoClaimed,
-            const std::vector<std::u16string>& except) {
+// The jobs (and, alsoClaimed, the claims) directly in spoolDir other than except, counted up to
+// enough.
+size_t CountJobs(const std::u16string& spoolDir, bool alsoClaimed,
+                 const std::vector<std::u16string>& except, size_t enough) {
   const std::u16string dir = IncludeTrailingPathDelimiter(spoolDir);
-  bool found = false;
+  size_t found = 0;
   // A folder that cannot be listed holds none.
   const std::error_code listed =
       EnumerateFolder(dir, [&](const std::u16string& name, bool isFolder) {
-        if (found || isFolder) return;
+        if (found >= enough || isFolder) return;
         if (!spool::IsJobName(name) && !(alsoClaimed && spool::IsClaimedJobName(name))) return;
-        found = std::find(except.begin(), except.end(), dir + name) == except.end();
+        if (std::find(except.begin(), except.end(), dir + name) == except.end()) ++found;
       });
-  return !listed && found;
+  return listed ? 0 : found;
 }
 
 }  // namespace
 
 bool JobsWaiting(const std::u16string& spoolDir, const std::vector<std::u16string>& except) {
-  return AnyJob(spoolDir, false, except);
+  return CountJobs(spoolDir, false, except, 1) > 0;
+}
+
+size_t JobsWaitingCount(const std::u16string& spoolDir) {
+  return CountJobs(spoolDir, false, {}, SIZE_MAX);
 }
 
 bool JobsOrClaimedJobsWaiting(const std::u16string& spoolDir) {
-  return AnyJob(spoolDir, true, {});
+  return CountJobs(spoolDir, true, {}, 1) > 0;
 }
 
 std::optional<std::u16string> RenameToFreeName(

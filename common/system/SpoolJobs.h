@@ -15,6 +15,8 @@ namespace tarvelo {
 // True when a job that no converter has claimed yet lies directly in spoolDir, other than the
 // ones in except (full paths). A missing or unreadable folder holds none.
 bool JobsWaiting(const std::u16string& spoolDir, const std::vector<std::u16string>& except = {});
+// How many such jobs lie there.
+size_t JobsWaitingCount(const std::u16string& spoolDir);
 
 // The same, counting claimed jobs (".tmp") too: a converter that ended before its job was done
 // left it claimed, and the next holder of the converters' turn gives it back.

@@ -7,6 +7,7 @@
 // runtime folder, else in ~/.cache/tarvelo-locks).
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tarvelo {
 
@@ -25,6 +26,11 @@ class TUserLock {
   void Release();
   bool Held() const { return handle_ != kNone; }
   const std::u16string& Failure() const { return failure_; }
+  // Exchanges what the two hold.
+  friend void swap(TUserLock& a, TUserLock& b) noexcept {
+    std::swap(a.handle_, b.handle_);
+    std::swap(a.failure_, b.failure_);
+  }
 
  private:
   static constexpr intptr_t kNone = -1;
@@ -36,7 +42,7 @@ class TUserLock {
 namespace lockname {
 std::u16string Guard(const std::u16string& ns);
 std::u16string Turn(const std::u16string& ns);
-std::u16string Line(const std::u16string& ns);
+std::u16string Line(const std::u16string& ns, int place);
 std::u16string Slot(const std::u16string& ns, int index);
 std::u16string PanelPlace(const std::u16string& ns, int index);
 }  // namespace lockname

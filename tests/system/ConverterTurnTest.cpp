@@ -3,6 +3,7 @@
 // (two open locks of one name exclude each other, also within one process).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -54,11 +55,11 @@ TEST(UserLock, OneHolderAtATimeUntilReleased) {
 
 TEST(UserLock, EveryKindOfLockHasANameOfItsOwn) {
   const std::u16string ns = u"ns";
-  const std::set<std::u16string> names{lockname::Guard(ns),         lockname::Turn(ns),
-                                       lockname::Line(ns),          lockname::Slot(ns, 0),
-                                       lockname::Slot(ns, 1),       lockname::PanelPlace(ns, 0),
-                                       lockname::PanelPlace(ns, 1), lockname::Turn(u"ns2")};
-  EXPECT_EQ(names.size(), 8u);
+  const std::set<std::u16string> names{
+      lockname::Guard(ns),         lockname::Turn(ns),     lockname::Line(ns, 0),
+      lockname::Slot(ns, 0),       lockname::Slot(ns, 1),  lockname::PanelPlace(ns, 0),
+      lockname::PanelPlace(ns, 1), lockname::Turn(u"ns2"), lockname::Line(ns, 1)};
+  EXPECT_EQ(names.size(), 9u);
 }
 
 TEST_F(Turn, TakenWhereFreeAndOneWaitsInLineWhereHeld) {
@@ -73,7 +74,7 @@ TEST_F(Turn, TakenWhereFreeAndOneWaitsInLineWhereHeld) {
   std::thread passOn([&] {
     std::this_thread::sleep_for(150ms);
     TUserLock probe;  // as another converter would look
-    EXPECT_EQ(probe.TryTake(lockname::Line(ns)), TLockTry::Busy) << "someone waits in line";
+    EXPECT_EQ(probe.TryTake(lockname::Line(ns, 0)), TLockTry::Busy) << "someone waits in line";
     holder.reset();
   });
   const auto start = std::chrono::steady_clock::now();
@@ -87,7 +88,7 @@ TEST_F(Turn, WithOneInLineAnotherEndsAtOnceAndOneInLineGivesUpInTime) {
   test::TempDir signal;
   Held holder(lockname::Turn(ns));
   {
-    Held inLine(lockname::Line(ns));
+    Held inLine(lockname::Line(ns, 0));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(AwaitConverterTurn(ns, signal.dir(), 5000), TTurnWait::NotTaken);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
@@ -96,6 +97,40 @@ TEST_F(Turn, WithOneInLineAnotherEndsAtOnceAndOneInLineGivesUpInTime) {
   EXPECT_EQ(AwaitConverterTurn(ns, signal.dir(), 200), TTurnWait::NotTaken);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
   EXPECT_FALSE(ConverterWaitsInLine(ns)) << "given up, the place is free";
+}
+
+// Behind one in line: up a place once it is free, then the turn once the holder gives it back;
+// and gone as soon as it is no longer needed.
+TEST_F(Turn, BehindOthersItMovesUpWhileNeeded) {
+  test::TempDir signal;
+  auto holder = std::make_unique<Held>(lockname::Turn(ns));
+  auto ahead = std::make_unique<Held>(lockname::Line(ns, 0));
+  std::atomic<int> readied = 0;
+  std::thread passOn([&] {
+    std::this_thread::sleep_for(150ms);
+    ahead.reset();  // the one ahead got its turn
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(readied.load(), 1) << "first in line now";
+    holder.reset();
+  });
+  EXPECT_EQ(AwaitConverterTurn(
+                ns, signal.dir(), 5000, [&] { ++readied; }, [](int place) { return place < 2; }),
+            TTurnWait::Taken);
+  passOn.join();
+
+  ReleaseConverterTurn();
+  Held again(lockname::Turn(ns));
+  Held first(lockname::Line(ns, 0));
+  std::atomic<bool> jobsLeft = true;
+  std::thread jobsGone([&] {
+    std::this_thread::sleep_for(100ms);
+    jobsLeft = false;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(AwaitConverterTurn(ns, signal.dir(), 5000, {}, [&](int) { return jobsLeft.load(); }),
+            TTurnWait::NotTaken);
+  jobsGone.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST_F(Turn, ShutdownSignalEndsTheWaitInLine) {
