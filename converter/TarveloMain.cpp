@@ -286,7 +286,7 @@ void TMainForm::ProcessButtonClick(TObject* /*Sender*/) {
     if (StopRequested) {
       endMark = true;
     } else if (result != 0) {
-      // The Part's text, and which of the failures it stands for.
+      // The message users know, and which of the failures it stands for.
       ShowMessage(std::u16string(kConversionFailure) + u"\n" + FailureCause);
       endMark = true;
     } else {
