@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+bench_step_aside
 
 build=build/linux-release tools=build/bench
 if ! { cmake --preset linux-release && cmake --build --preset linux-release -j2 --target tarvelo \
