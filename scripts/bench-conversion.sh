@@ -38,7 +38,7 @@ bench_step_aside
 
 build=build/linux-release tools=build/bench
 if ! { cmake --preset linux-release && cmake --build --preset linux-release -j2 --target tarvelo \
-  tarvelohelper && cmake -S . -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  tarvelohelper tarvelo_filter && cmake -S . -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARVELO_SANITIZE=OFF -DTARVELO_TESTS=ON && cmake --build "$tools" -j2 --target \
   tarvelo_bench_answer tarvelo_bare_save_dialog tarvelo_backend; } >/dev/null 2>&1; then
   say "could not build the converter, the answerer or the bare program; nothing measured"
@@ -50,6 +50,7 @@ gs_bin=$(command -v gs) || { say "no Ghostscript (gs) on this machine; nothing m
 
 work=$(mktemp -d /tmp/tarvelo-bench-conv.XXXXXX)
 conv_pid="" watcher_pid=""
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   stop_started "$conv_pid" "$watcher_pid"
   declare -F cupsd_stop >/dev/null && cupsd_stop
@@ -229,8 +230,9 @@ qcommon="$work/queue-common"
 mkdir -p "$qcommon" "$work/run"
 chmod 755 "$work" "$qcommon"
 chmod 700 "$work/run"
-# The backend reads its spool root from the environment only in a build with tests ($tools).
-if ! cupsd_start "$work/cups" "$tools/cups-backend/tarvelo" "$qcommon"; then
+# The backend reads its spool root from the environment only in a build with tests ($tools); the
+# queue's filter is the release build's.
+if ! CUPSD_FILTER=$build/cups-filter/tarvelo-filter cupsd_start "$work/cups" "$tools/cups-backend/tarvelo" "$qcommon"; then
   say "no private cupsd; the manual through a queue is not measured"
   exit 0
 fi
