@@ -50,10 +50,11 @@ gs_bin=$(command -v gs) || die "no Ghostscript (gs) on this machine"
 jobs=60 limit=300 slots=$(bench_core_count)
 work=$(mktemp -d /tmp/tarvelo-bench-burst.XXXXXX)
 install="$work/install"
-kill_installed() { # every process started from the installation
+kill_installed() { # [PROGRAM]: every process started from the installation (or of its PROGRAM)
   local p exe
   for p in /proc/[0-9]*; do
     exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [ -z "${1:-}" ] || [ "$exe" = "$install/$1" ] || continue
     case "$exe" in "$install"/*) kill -9 "${p#/proc/}" 2>/dev/null || true ;; esac
   done
 }
@@ -157,6 +158,9 @@ burst_once() {
   wait "$sampler"
   stop_started "$answerer"
   answerer=""
+  # The converters done show their panels' countdowns: ended here, so that neither the anchor
+  # nor the next round shares the cores with them.
+  kill_installed recorded-converter
   started=$(($(wc -l <"$install/starts.log") - base))
   maps=$(grep -c '^map' "$work/answers")
   {
