@@ -119,12 +119,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
-    if (a == "--key" && more) key = argv[++i];
-    else if (a == "--delay-ms" && more) delayMs = std::atoi(argv[++i]);
-    else if (a == "--count" && more) count = std::atoi(argv[++i]);
-    else if (a == "--gone" && more) gone = argv[++i];
-    else if (a == "--timeout-s" && more) timeoutS = std::atoi(argv[++i]);
-    else prefix = a;
+    if (a == "--key" && more)
+      key = argv[++i];
+    else if (a == "--delay-ms" && more)
+      delayMs = std::atoi(argv[++i]);
+    else if (a == "--count" && more)
+      count = std::atoi(argv[++i]);
+    else if (a == "--gone" && more)
+      gone = argv[++i];
+    else if (a == "--timeout-s" && more)
+      timeoutS = std::atoi(argv[++i]);
+    else
+      prefix = a;
   }
   Display* display = XOpenDisplay(nullptr);
   int event, error, major, minor;

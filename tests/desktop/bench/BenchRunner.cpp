@@ -41,9 +41,10 @@ int ProgramMain(int /*argCount*/) {
   }
   std::sort(overheadMs.begin(), overheadMs.end());
   const double median = (overheadMs[kRuns / 2 - 1] + overheadMs[kRuns / 2]) / 2;
-  std::printf("RunAndWait overhead: min %.1f median %.1f max %.1f ms over %d runs "
-              "(children sleep 200 to 299 ms)\n",
-              overheadMs.front(), median, overheadMs.back(), kRuns);
+  std::printf(
+      "RunAndWait overhead: min %.1f median %.1f max %.1f ms over %d runs "
+      "(children sleep 200 to 299 ms)\n",
+      overheadMs.front(), median, overheadMs.back(), kRuns);
   std::fflush(stdout);
   return 0;
 }
