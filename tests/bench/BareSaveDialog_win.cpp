@@ -2,8 +2,9 @@
 // that calls GetSaveFileNameW with the converter's title, filter and folder and does nothing
 // else. Ends when the dialog is answered.
 //   tarvelo_bare_save_dialog.exe FOLDER
-#include <commdlg.h>
 #include <windows.h>
+
+#include <commdlg.h>  // needs windows.h first
 
 #include <string>
 
