@@ -181,13 +181,7 @@ burst_once() {
 gs_burst() {
   local args=() a start i
   [ -s "$work/gs-args" ] || { echo n/a; return; }
-  while IFS= read -r -d '' a; do
-    case $a in
-      -sOutputFile=*) args+=("-sOutputFile=$work/direct/%s.pdf") ;;
-      *.tmp) args+=("$work/%s.ps") ;;
-      *) args+=("$a") ;;
-    esac
-  done <"$work/gs-args"
+  mapfile -d '' args < <(bench_gs_command "$work/gs-args" "$work/direct/%s.pdf" "$work/%s.ps")
   rm -f "$work/direct/"*
   start=$EPOCHREALTIME
   # xargs fills in each job's name; one Ghostscript per job, $slots at a time.

@@ -129,15 +129,9 @@ convert_once() {
 # gs_once PAGES: the converter's last Ghostscript command through the same link, its output into
 # another file, its input the job's file (the claimed one is gone); prints its time.
 gs_once() {
-  local pages=$1 args=() a s e
+  local pages=$1 args=() s e
   [ -s "$work/gs-args" ] || { echo n/a; return; }
-  while IFS= read -r -d '' a; do
-    case $a in
-      -sOutputFile=*) args+=("-sOutputFile=$work/out/direct.pdf") ;;
-      *.tmp) args+=("$work/job$pages.ps") ;;
-      *) args+=("$a") ;;
-    esac
-  done <"$work/gs-args"
+  mapfile -d '' args < <(bench_gs_command "$work/gs-args" "$work/out/direct.pdf" "$work/job$pages.ps")
   rm -f "$work/out/"*
   read -r s e < <(cd "$inst" && bench_timed "$gs_link" "${args[@]}")
   if [ -s "$work/out/direct.pdf" ]; then diff_or_na "$s" "$e"; else echo n/a; fi

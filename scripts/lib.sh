@@ -215,6 +215,20 @@ bench_pdf_complete() {
   tail -c 32 "$1" 2>/dev/null | grep -q '%%EOF' && pdfinfo "$1" >/dev/null 2>&1
 }
 
+# bench_gs_command ARGS-FILE OUTPUT INPUT: the converter's Ghostscript command as recorded
+# (NUL-separated) with another output file and, for the claimed job (gone by then), another input;
+# NUL-separated again (for mapfile -d '').
+bench_gs_command() {
+  local a
+  while IFS= read -r -d '' a; do
+    case $a in
+      -sOutputFile=*) a="-sOutputFile=$2" ;;
+      *.tmp) a=$3 ;;
+    esac
+    printf '%s\0' "$a"
+  done <"$1"
+}
+
 # bench_step_aside: moves the calling script (and what it starts later unpinned: its polling,
 # sampling, the X server's clients of its own) to the cores it may use outside bench_cores, so
 # that the harness takes no time from the measured programs. Stays put when there are none.
