@@ -185,7 +185,7 @@ bench_pairs() {
       for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
-    NR > 1 && $1 > 0 && $2 > 0 { n++; p[n] = $1; q[n] = $2; r[n] = $1 / $2; d[n] = $1 - $2 }
+    NR > 1 && $1 + 0 > 0 && $2 + 0 > 0 { n++; p[n] = $1; q[n] = $2; r[n] = $1 / $2; d[n] = $1 - $2 }
     END {
       if (!n) { printf "%s: n/a (no pairs measured)\n", label; exit }
       mp = median(p, n); mq = median(q, n); md = median(d, n); mr = median(r, n)
