@@ -1,47 +1,66 @@
 #!/usr/bin/env bash
-# Benchmark of a burst of print jobs (prints figures, fails only when it cannot measure): 60 jobs
+# Benchmark of a burst (prints figures; fails only when it cannot measure): 60 one-page jobs
 # written at once into the spool folder of a running watcher with the real converter and the real
-# Ghostscript (Linux build), each save dialog answered as soon as it is on the screen. Sampled
-# every 50 ms: the peak number of converter and Ghostscript processes and the peak of their summed
-# resident memory (RSS), and the time from the burst to the 60th PDF.
-# Usage: scripts/bench-burst.sh [build folder]   (default: build/linux-release, built here)
-#   The build folder must hold bin/tarvelo and bin/tarvelohelper, e.g. of an older commit.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# Ghostscript, each save dialog answered 50 ms after it is mapped (tarvelo_bench_answer, through
+# XTEST), beside the same 60 Ghostscript runs without any window, as many at once as the
+# converters have conversion slots (one per measured core), in interleaved pairs on the measured
+# cores. A PDF counts once its job is deleted by its converter and the PDF is complete (its end
+# marker, pdfinfo). Also: converters started (the tests' recorder in the converter's place notes
+# each start), how many ended without a window, answer to next dialog, and sampled every 50 ms
+# the busy conversion slots (Ghostscripts of converters) while jobs wait, and the peak of summed
+# PSS and own memory (Pss_Anon) of converters and Ghostscripts.
+# Usage: scripts/bench-burst.sh [--pairs N] [--cores LIST] [build folder]
+#   build folder: holds bin/tarvelo, bin/tarvelohelper, bin/tarvelo-setup (default
+#   build/linux-release, built here), e.g. of an older commit.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
 lib_name=bench-burst
 source scripts/lib.sh
-
-# The converters show their dialogs on an X display, as they do for real.
 if [ -z "${DISPLAY:-}" ]; then
   with_private_display bash "$0" "$@" || exit
   exit 0
 fi
+pairs=3 build=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pairs) pairs=$2; shift ;;
+    --cores) bench_cores=$2; shift ;;
+    *) build=$1 ;;
+  esac
+  shift
+done
+bench_step_aside
 
-build=${1:-}
 if [ -z "$build" ]; then
   build=build/linux-release
   cmake --preset linux-release >/dev/null
   cmake --build --preset linux-release -j2 --target tarvelo tarvelohelper tarvelo_setup >/dev/null
 fi
+tools=build/bench
+if ! { cmake -S . -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
+  -DTARVELO_TESTS=ON && cmake --build "$tools" -j2 --target tarvelo_bench_answer \
+  tarvelo_test_recorder; } >/dev/null; then
+  die "could not build the answerer and the recorder in $tools"
+fi
 for p in tarvelo tarvelohelper tarvelo-setup; do
-  [ -x "$build/bin/$p" ] || { echo "no $build/bin/$p" >&2; exit 1; }
+  [ -x "$build/bin/$p" ] || die "no $build/bin/$p"
 done
-gs_bin=$(command -v gs) || { echo "no Ghostscript (gs) on this machine" >&2; exit 1; }
-gs_exe=$(readlink -f "$gs_bin")
+gs_bin=$(command -v gs) || die "no Ghostscript (gs) on this machine"
 
-jobs=60
-limit=300 # seconds: a burst that takes longer is reported as unfinished
+jobs=60 limit=300 slots=$(bench_core_count)
 work=$(mktemp -d /tmp/tarvelo-bench-burst.XXXXXX)
 install="$work/install"
-# Every process started from the installation, and their Ghostscripts.
-kill_installed() {
+kill_installed() { # [PROGRAM]: every process started from the installation (or of its PROGRAM)
   local p exe
   for p in /proc/[0-9]*; do
     exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [ -z "${1:-}" ] || [ "$exe" = "$install/$1" ] || continue
     case "$exe" in "$install"/*) kill -9 "${p#/proc/}" 2>/dev/null || true ;; esac
   done
 }
+watcher="" answerer=""
 cleanup() {
+  stop_started "$answerer" "$watcher"
   kill_installed
   rm -rf "$work"
 }
@@ -49,106 +68,140 @@ trap cleanup EXIT
 
 ns="burst-$$"
 make_installation "$install" "$ns"
-mkdir -p "$work/common" "$work/config/tarvelo/$ns" "$work/home" "$work/run" "$work/out"
+mkdir -p "$work/common" "$work/config/tarvelo/$ns" "$work/home" "$work/run" "$work/out" "$work/direct"
 chmod 700 "$work/run"
-cp "$build/bin/tarvelo" "$build/bin/tarvelohelper" "$install/"
-# Ghostscript as the package links it.
-ln -s "$gs_bin" "$install/gs/gs8.70/bin/gswin32c.exe"
+cp "$build/bin/tarvelohelper" "$install/"
+cp "$build/bin/tarvelo" "$install/recorded-converter"
+cp "$tools/tests/tarvelo_test_recorder" "$install/tarvelo"
+ln -s "$gs_bin" "$install/gs/gs8.70/bin/gswin32c.exe" # as the package links it
 printf '[settings]\nsavepath=%s/\n' "$work/out" >"$work/config/tarvelo/$ns/tarvelo.ini"
-# The spool levels as the package makes them; the watcher makes only its own folder.
 "$build/bin/tarvelo-setup" levels "$work/common" "$ns" || exit 1
 export TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 
-(cd "$work" && exec "$install/tarvelohelper") &
+(cd "$work" && exec taskset -c "$bench_cores" "$install/tarvelohelper") &
 watcher=$!
-spool=""
-for _ in $(seq 100); do
-  spool=$(find "$work/common/tarvelo/$ns" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1 || true)
-  [ -n "$spool" ] && break
-  sleep 0.1
-done
-[ -n "$spool" ] || { echo "the watcher made no spool folder" >&2; exit 1; }
-sleep 1  # the watches are armed
+spool="$work/common/tarvelo/$ns/$(id -un)"
+for _ in $(seq 100); do [ -d "$spool" ] && break; sleep 0.1; done
+[ -d "$spool" ] || die "the watcher made no spool folder"
+sleep 1 # the watches are armed
 
-# Converters of this installation, and Ghostscripts whose parent is one of them: "<converters>
-# <Ghostscripts> <summed RSS in kB>". One pass of perl (part of every Debian system) over /proc,
-# quick enough to see conversions of a fraction of a second.
+# One page each, after a loop that keeps Ghostscript busy for a while (about 0.3 s here), so that
+# conversions overlap the next dialogs.
+for i in $(seq -w 1 "$jobs"); do
+  printf '%%!PS\n0 1 20000000 { pop } for\n/Helvetica findfont 24 scalefont setfont\n72 720 moveto (Seite 1) show showpage\n' \
+    >"$work/Job$i.ps"
+done
+
+# One pass of perl over /proc every 50 ms until $work/stop: "<converters> <busy slots (their
+# Ghostscripts)> <jobs waiting> <summed PSS kB> <summed Pss_Anon kB>" a line, and the first
+# converter's Ghostscript command line (NUL-separated) into gs-args.
 sample() {
   perl -e '
-    my ($install, $gs) = @ARGV;
-    my (%conv, @gs, $rss);
-    my $kb = sub { open(my $f, "<", "/proc/$_[0]/status") or return 0;
-                   while (<$f>) { return $1 if /^VmRSS:\s+(\d+)/ } 0 };
-    for my $p (grep { /^\d+$/ } map { s{^/proc/}{}r } glob("/proc/[0-9]*")) {
-      my $exe = readlink("/proc/$p/exe") // next;
-      if ($exe eq "$install/tarvelo") { $conv{$p} = 1; $rss += $kb->($p) }
-      elsif ($exe eq $gs) { push @gs, $p }
-    }
-    my $n = 0;
-    for my $p (@gs) {
-      open(my $f, "<", "/proc/$p/stat") or next;
-      my $ppid = (split / /, (<$f> =~ s/^.*\) //r))[1];
-      next unless $conv{$ppid};
-      $n++; $rss += $kb->($p);
-    }
-    printf "%d %d %d\n", scalar(keys %conv), $n, $rss // 0;
-  ' "$install" "$gs_exe"
+    my ($install, $gs, $spool, $work) = @ARGV;
+    sub slurp { open(my $f, "<", $_[0]) or return ""; local $/; my $t = <$f>; $t // "" }
+    until (-e "$work/stop") {
+      my (%conv, @gs, $pss, $anon);
+      for my $p (grep { /^\d+$/ } map { s{^/proc/}{}r } glob("/proc/[0-9]*")) {
+        my $exe = readlink("/proc/$p/exe") // next;
+        if ($exe eq "$install/recorded-converter") { $conv{$p} = 1 } elsif ($exe eq $gs) { push @gs, $p }
+      }
+      my @busy = grep { my $s = slurp("/proc/$_/stat"); $conv{(split / /, ($s =~ s/^.*\) //r))[1] // 0} } @gs;
+      for my $p (keys %conv, @busy) {
+        my $m = slurp("/proc/$p/smaps_rollup");
+        $pss += $1 if $m =~ /^Pss:\s+(\d+)/m;
+        $anon += $1 if $m =~ /^Pss_Anon:\s+(\d+)/m;
+      }
+      if (@busy && !-e "$work/gs-args") {
+        open(my $f, ">", "$work/gs-args.part"); print $f slurp("/proc/$busy[0]/cmdline"); close $f;
+        rename("$work/gs-args.part", "$work/gs-args");
+      }
+      my $waiting = () = glob("$spool/*.ps");
+      printf "%d %d %d %d %d\n", scalar(keys %conv), scalar(@busy), $waiting, $pss // 0, $anon // 0;
+      select(undef, undef, undef, 0.05);
+    }' "$install" "$(readlink -f "$gs_bin")" "$spool" "$work"
 }
 
-# Three pages each, after a loop that keeps Ghostscript busy for about 0.3 s (here), so that
-# conversions last long enough to overlap the next dialogs and to be seen by the sampling.
-for i in $(seq -w 1 "$jobs"); do
-  printf '%%!PS\n0 1 20000000 { pop } for\n/Helvetica findfont 24 scalefont setfont\n1 1 3 { 72 720 moveto (Seite ) show 3 string cvs show showpage } for\n' \
-    >"$spool/0123456789abcdeJob$i.ps.part"
-done
-start=$(now)
-for i in $(seq -w 1 "$jobs"); do mv "$spool/0123456789abcdeJob$i.ps.part" "$spool/0123456789abcdeJob$i.ps"; done
-# The watcher hears close-write: each job is opened and closed for writing as the printing
-# component closes it, never made anew (a converter may have claimed it already).
-for i in $(seq -w 1 "$jobs"); do
-  dd of="$spool/0123456789abcdeJob$i.ps" conv=nocreat,notrunc count=0 status=none 2>/dev/null || true
-done
+# Whether all jobs are converted: none left in the spool folder, every PDF complete.
+all_done() {
+  local i
+  [ -z "$(find "$spool" -maxdepth 1 -name '*Job*' -print -quit)" ] || return 1
+  for i in $(seq -w 1 "$jobs"); do bench_pdf_complete "$work/out/Job$i.pdf" || return 1; done
+}
 
-# The sampling walks /proc and takes a while with many processes: it runs beside the answering,
-# so that it does not slow the answers down, and keeps its peaks in a file.
-(
-  peak_procs=0 peak_gs=0 peak_rss=0
-  while [ ! -e "$work/sampling-done" ]; do
-    read -r procs gsprocs rss < <(sample)
-    [ "$procs" -gt "$peak_procs" ] && peak_procs=$procs
-    [ "$gsprocs" -gt "$peak_gs" ] && peak_gs=$gsprocs
-    [ "$rss" -gt "$peak_rss" ] && peak_rss=$rss
-    echo "$peak_procs $peak_gs $peak_rss" >"$work/peaks.part" && mv "$work/peaks.part" "$work/peaks"
+# burst_once ROUND: one burst; prints "<seconds to the 60th complete PDF or n/a>" and leaves its
+# figures in round-ROUND.txt.
+burst_once() {
+  local round=$1 start done_at="" base started maps
+  rm -f "$work/out/"* "$work/stop"
+  base=$( (cat "$install/starts.log" 2>/dev/null || true) | wc -l)
+  taskset -c "$bench_cores" "$PWD/$tools/tests/tarvelo_bench_answer" --key Return --delay-ms 50 \
+    --count "$jobs" --timeout-s "$limit" 'Wohin möchten Sie die PDF-Datei speichern' \
+    >"$work/answers" 2>/dev/null &
+  answerer=$!
+  for _ in $(seq 500); do grep -q '^ready' "$work/answers" && break; sleep 0.01; done
+  sample >"$work/samples" &
+  local sampler=$!
+  for i in $(seq -w 1 "$jobs"); do cp "$work/Job$i.ps" "$spool/0123456789abcdeJob$i.ps.part"; done
+  start=$EPOCHREALTIME
+  for i in $(seq -w 1 "$jobs"); do mv "$spool/0123456789abcdeJob$i.ps.part" "$spool/0123456789abcdeJob$i.ps"; done
+  # The watcher hears close-write: each job is opened and closed for writing as the printing
+  # component closes it, never made anew (a converter may have claimed it already).
+  for i in $(seq -w 1 "$jobs"); do
+    dd of="$spool/0123456789abcdeJob$i.ps" conv=nocreat,notrunc count=0 status=none 2>/dev/null || true
+  done
+  while awk -v a="$start" -v b="$EPOCHREALTIME" -v l="$limit" 'BEGIN { exit !(b - a < l) }'; do
+    if all_done; then done_at=$EPOCHREALTIME; break; fi
     sleep 0.05
   done
-) &
-sampler=$!
-answered=0 done_at=""
-while :; do
-  for d in $(xdotool search --onlyvisible --name '^Wohin möchten Sie die PDF-Datei speichern$' 2>/dev/null || true); do
-    xdotool windowfocus --sync "$d" key Return 2>/dev/null && answered=$((answered + 1)) || true
-  done
-  pdfs=$(find "$work/out" -maxdepth 1 -name '*.pdf' -size +0 | wc -l)
-  if [ "$pdfs" -ge "$jobs" ]; then
-    done_at=$(now)
-    break
-  fi
-  awk -v a="$start" -v b="$(now)" -v l="$limit" 'BEGIN { exit !(b - a > l) }' && break
-  sleep 0.02
-done
-: >"$work/sampling-done"
-wait "$sampler" 2>/dev/null || true
-read -r peak_procs peak_gs peak_rss <"$work/peaks" || { peak_procs=0 peak_gs=0 peak_rss=0; }
-pdfs=$(find "$work/out" -maxdepth 1 -name '*.pdf' -size +0 | wc -l)
-kill "$watcher" 2>/dev/null || true
+  : >"$work/stop"
+  wait "$sampler"
+  stop_started "$answerer"
+  answerer=""
+  # The converters done show their panels' countdowns: ended here, so that neither the anchor
+  # nor the next round shares the cores with them.
+  kill_installed recorded-converter
+  started=$(($(wc -l <"$install/starts.log") - base))
+  maps=$(grep -c '^map' "$work/answers")
+  {
+    echo "converters started: $started for $jobs jobs; ended without a window: $((started - maps))"
+    awk '$1 == "map" && a { print $2 - a } $1 == "answer" { a = $2 }' "$work/answers" |
+      bench_figure "answer to next dialog"
+    awk -v slots="$slots" '$3 > 0 { n++; b[$2 > slots ? slots : $2]++ }
+      END { printf "samples with jobs waiting: %d; busy slots of %d:", n, slots
+        for (i = 0; i <= slots; i++) printf " %d in %.0f%%", i, n ? 100 * b[i] / n : 0; print "" }' "$work/samples"
+    awk '$1 > c { c = $1 } $4 > p { p = $4 } $5 > o { o = $5 }
+      END { printf "peak: %d converters at once; summed PSS %.0f MB, own memory (Pss_Anon) %.0f MB\n", c, p / 1024, o / 1024 }' "$work/samples"
+  } >"$work/round-$round.txt"
+  if [ -n "$done_at" ]; then awk -v a="$start" -v b="$done_at" 'BEGIN { print b - a }'; else echo n/a; fi
+}
 
-echo "burst of $jobs jobs ($build), each dialog answered as it came:"
-echo "  peak converter processes:        $peak_procs"
-echo "  peak Ghostscript processes:      $peak_gs"
-echo "  peak summed RSS of both:         $((peak_rss / 1024)) MB"
-if [ -n "$done_at" ]; then
-  echo "  time until the ${jobs}th PDF:        $(secs "$start" "$done_at") s"
-else
-  echo "  PDFs after ${limit} s:              $pdfs of $jobs"
-fi
+# gs_burst: the converter's Ghostscript command (sampled in the burst) for the 60 jobs, $slots at
+# once, no window; prints the seconds to the last complete PDF.
+gs_burst() {
+  local args=() a start i
+  [ -s "$work/gs-args" ] || { echo n/a; return; }
+  mapfile -d '' args < <(bench_gs_command "$work/gs-args" "$work/direct/%s.pdf" "$work/%s.ps")
+  rm -f "$work/direct/"*
+  start=$EPOCHREALTIME
+  # xargs fills in each job's name; one Ghostscript per job, $slots at a time.
+  for i in $(seq -w 1 "$jobs"); do echo "Job$i"; done |
+    taskset -c "$bench_cores" xargs -P "$slots" -I '%s' "${args[@]:0:1}" "${args[@]:1}" >/dev/null 2>&1
+  a=$EPOCHREALTIME
+  for i in $(seq -w 1 "$jobs"); do bench_pdf_complete "$work/direct/Job$i.pdf" || { echo n/a; return; }; done
+  awk -v s="$start" -v e="$a" 'BEGIN { print e - s }'
+}
+
+say "$jobs jobs, $pairs pairs (the first dropped) on cores $bench_cores ($slots conversion slots), build $build"
+: >"$work/pairs"
+for round in $(seq "$pairs"); do
+  b=$(burst_once "$round")
+  echo "$b $(gs_burst)" >>"$work/pairs"
+  say "round $round: burst $b s, Ghostscript alone $(tail -n 1 "$work/pairs" | cut -d' ' -f2) s"
+done
+bench_pairs "burst to the ${jobs}th complete PDF beside the same Ghostscript runs $slots at once" <"$work/pairs"
+for round in $(seq 2 "$pairs"); do
+  echo "round $round:"
+  sed 's/^/  /' "$work/round-$round.txt"
+done
+[ "$pairs" -gt 1 ] || sed 's/^/  /' "$work/round-1.txt"

@@ -1,229 +1,217 @@
 #!/usr/bin/env bash
-# Measures the conversion run of the real converter (optimised Linux build) in a temporary
-# installation under X: for PostScript jobs of 1, 36 and 100 pages, the time from confirming the
-# save dialog to the deletion of the claimed file, beside the same Ghostscript command run directly
-# (the arguments the converter gave it, recorded by the installation's Ghostscript link, so the two
-# never drift apart), the time from confirming to Ghostscript's start, and the time from the
-# converter's start to its save dialog on the screen, beside the same time for a bare Qt program
-# (built here) that shows the same QFileDialog and nothing else, started the same way in turns with
-# the converter. As root, also the 36-page manual (a PDF) printed through a print queue of a
-# private cupsd to the installation's watcher: the time from `lp` to the save dialog and from the
-# answer to the job's deletion, once with the queue's own PPD (the PDF handed through) and once
-# with CUPS's generic PostScript model (the earlier queue: the PDF turned into PostScript). Medians
-# of a few runs. Prints figures; never fails (a step that cannot be measured is reported as such).
-# Usage: scripts/bench-conversion.sh [runs] [converter]   (without a display it runs on a private
-#   one; converter: another build's tarvelo to measure, e.g. of an older commit)
+# Measures the converter beside its anchors, in interleaved pairs on the measured cores (prints
+# figures; never fails: what cannot be measured is reported as such):
+# - start to save dialog mapped: the converter (optimised Linux build, a temporary installation)
+#   beside a bare Qt program that sets up the same QFileDialog; under Wine the Windows build beside
+#   a bare program calling GetSaveFileNameW, both through the build's wine-run.sh;
+# - answer to job deleted, for jobs of 1 and 36 pages: the converter beside the same Ghostscript
+#   command run directly (its arguments recorded from the converter's run), both through the same
+#   start-noting link in place of Ghostscript; and answer to Ghostscript's start.
+# The answer is a key press through XTEST by tarvelo_bench_answer, which waits on the X server
+# already, and its clock starts at the press. As root also the 36-page manual through a private
+# cupsd's queue to the installation's watcher (lp to dialog, answer to deletion).
+# Usage: scripts/bench-conversion.sh [--pairs N] [--cores LIST] [--converter PATH]
+#          [--win-converter PATH] [--no-windows] [--no-queue]
+#   --converter / --win-converter: another build's tarvelo / tarvelo.exe (e.g. of an older commit).
 set -u
-cd "$(dirname "$0")/.."
-runs=${1:-3}
-converter=${2:-}
-
+cd "$(dirname "$0")/.." || exit 0
 lib_name=bench-conversion
 source scripts/lib.sh
 if [ -z "${DISPLAY:-}" ]; then
   with_private_display bash "$0" "$@" || exit
   exit 0
 fi
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+pairs=11 converter="" win_converter="" windows=1 queue=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pairs) pairs=$2; shift ;;
+    --cores) bench_cores=$2; shift ;;
+    --converter) converter=$(readlink -f "$2"); shift ;;
+    --win-converter) win_converter=$(readlink -f "$2"); shift ;;
+    --no-windows) windows="" ;;
+    --no-queue) queue="" ;;
+    *) say "unknown option $1"; exit 0 ;;
+  esac
+  shift
+done
+bench_step_aside
 
-build=build/linux-release
-if ! cmake --preset linux-release >/dev/null 2>&1 ||
-  ! cmake --build --preset linux-release -j2 --target tarvelo tarvelohelper >/dev/null 2>&1; then
-  say "could not build the optimised converter in $build; nothing measured"
+build=build/linux-release tools=build/bench
+if ! { cmake --preset linux-release && cmake --build --preset linux-release -j2 --target tarvelo \
+  tarvelohelper tarvelo_filter && cmake -S . -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTARVELO_SANITIZE=OFF -DTARVELO_TESTS=ON && cmake --build "$tools" -j2 --target \
+  tarvelo_bench_answer tarvelo_bare_save_dialog tarvelo_backend; } >/dev/null 2>&1; then
+  say "could not build the converter, the answerer or the bare program; nothing measured"
   exit 0
 fi
-gs_bin=$(command -v gs) || {
-  say "no Ghostscript (gs) on this machine; nothing measured"
-  exit 0
-}
+answer_bin=$PWD/$tools/tests/tarvelo_bench_answer
+bare=$PWD/$tools/tests/tarvelo_bare_save_dialog
+gs_bin=$(command -v gs) || { say "no Ghostscript (gs) on this machine; nothing measured"; exit 0; }
 
 work=$(mktemp -d /tmp/tarvelo-bench-conv.XXXXXX)
-conv_pid=""
-watcher_pid=""
+conv_pid="" watcher_pid=""
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
-  [ -n "$conv_pid" ] && kill "$conv_pid" 2>/dev/null
-  [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null
+  stop_started "$conv_pid" "$watcher_pid"
   declare -F cupsd_stop >/dev/null && cupsd_stop
+  [ -n "${winbuild:-}" ] && "$winbuild/wine-run.sh" --end-slots
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The installation: the converter, res/global.ini, Ghostscript as the package links it.
-inst="$work/install"
-ns=bench
+# answer_start KEY DELAY-MS [--gone FILE]: the answerer, waiting for the next save dialog
+# (output in $work/answer); returns once it watches.
+answer_start() {
+  local key=$1 delay=$2
+  shift 2
+  : >"$work/answer"
+  bench_pinned "$answer_bin" --key "$key" --delay-ms "$delay" --timeout-s 60 "$@" "Wohin m" \
+    >"$work/answer" 2>/dev/null &
+  answer_pid=$!
+  for _ in $(seq 500); do grep -q '^ready' "$work/answer" && return; sleep 0.01; done
+}
+# answer_at WHAT: the answerer's time of map, answer or gone (after it has ended).
+answer_at() { sed -n "s/^$1 \([0-9.]*\).*/\1/p" "$work/answer" | head -n 1; }
+diff_or_na() { if [ -n "$1" ] && [ -n "$2" ]; then awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; else echo n/a; fi; }
+
+# The installation: the converter, res/global.ini, and in Ghostscript's place a link that notes
+# when it starts and with which arguments (NUL-separated), then becomes Ghostscript; the anchor is
+# started through the same link.
+inst="$work/install" ns=bench
 make_installation "$inst" "$ns"
 mkdir -p "$work/common" "$work/config/tarvelo/$ns" "$work/home" "$work/out"
 cp "${converter:-$build/bin/tarvelo}" "$inst/tarvelo"
-# Ghostscript as the package links it, behind a wrapper that notes when it starts and with which
-# arguments (NUL-separated), then becomes Ghostscript.
-cat >"$inst/gs/gs8.70/bin/gswin32c.exe" <<EOF_GS
-#!/bin/sh
-date +%s.%N >"$work/gs-start"
+gs_link="$inst/gs/gs8.70/bin/gswin32c.exe"
+cat >"$gs_link" <<EOF_GS
+#!/bin/bash
+echo "\$EPOCHREALTIME" >"$work/gs-start"
 for a in "\$@"; do printf '%s\\0' "\$a"; done >"$work/gs-args"
 exec "$gs_bin" "\$@"
 EOF_GS
-chmod +x "$inst/gs/gs8.70/bin/gswin32c.exe"
+chmod +x "$gs_link"
 printf '[settings]\nsavepath=%s/\n' "$work/out" >"$work/config/tarvelo/$ns/tarvelo.ini"
 spool="$work/common/tarvelo/$ns/$(id -un)"
-# Private to the user, as the printing component makes it: the converter uses no other.
-mkdir -p "$spool"
+mkdir -p "$spool" # private to the user, as the printing component makes it
 chmod 700 "$spool"
+conv_env=(env TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config"
+  HOME="$work/home" QT_QPA_PLATFORM=xcb)
 
-# Jobs of 1 and 100 pages, each page with text.
-make_job() {
-  local pages=$1
+make_job() { # PAGES: a PostScript job, each page with text
   printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n'
-  printf '1 1 %d { 72 720 moveto (Seite ) show 3 string cvs show showpage } for\n' "$pages"
+  printf '1 1 %d { 72 720 moveto (Seite ) show 3 string cvs show showpage } for\n' "$1"
 }
-for pages in 1 36 100; do make_job "$pages" >"$work/job$pages.ps"; done
+for pages in 1 36; do make_job "$pages" >"$work/job$pages.ps"; done
 
-# The save dialog once it shows (of process pid, when given), looked for every 5 ms up to tries
-# times; empty when none came.
-save_dialog() {
-  local tries=$1 pid=${2:-} dialog=""
-  for _ in $(seq "$tries"); do
-    dialog=$(xdotool search --all --onlyvisible ${pid:+--pid "$pid"} --name '^Wohin m' 2>/dev/null |
-      head -n 1)
-    [ -n "$dialog" ] && break
-    sleep 0.005
-  done
-  echo "$dialog"
-}
-
-# Confirms dialog with Return once it takes input, then waits until file is gone; prints
-# "<confirmed> <gone>" as times.
-confirm_until_gone() {
-  local dialog=$1 file=$2 confirmed
-  sleep 0.3 # the dialog takes input a moment after it is mapped
-  confirmed=$(now)
-  xdotool windowfocus --sync "$dialog" key Return >/dev/null
-  for _ in $(seq 60000); do
-    [ -e "$file" ] || break
-    sleep 0.002
-  done
-  echo "$confirmed $(now)"
-}
-
-# One conversion through the converter; prints "<start-to-dialog> <confirm-to-deletion>
-# <confirm-to-Ghostscript-start>".
+# convert_once PAGES: one conversion; appends the start-to-dialog time to dialog.txt and prints
+# "<answer to deletion> <answer to Ghostscript's start>".
 convert_once() {
-  local pages=$1 name="0123456789abcdeJob${1}" t0 t1 t2 t3 dialog=""
-  rm -f "$work/out/"*
+  local pages=$1 name="0123456789abcdeJob$1" t0 map answered gone
+  rm -f "$work/out/"* "$work/gs-start"
   cp "$work/job$pages.ps" "$spool/$name.ps"
-  t0=$(now)
-  (cd "$inst" && exec env TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" \
-    HOME="$work/home" QT_QPA_PLATFORM=xcb ./tarvelo >/dev/null 2>&1) &
+  answer_start Return 300 --gone "$spool/$name.tmp"
+  (cd "$inst" && bench_launch "$work/t0" "${conv_env[@]}" ./tarvelo >/dev/null 2>&1) &
   conv_pid=$!
-  dialog=$(save_dialog 3000 "$conv_pid")
-  t1=$(now)
-  if [ -z "$dialog" ]; then
-    echo "n/a n/a n/a"
-    return
-  fi
-  read -r t2 t3 < <(confirm_until_gone "$dialog" "$spool/$name.tmp")
-  if [ -e "$spool/$name.tmp" ] || [ ! -s "$work/out/Job$pages.pdf" ]; then
-    echo "$(secs "$t0" "$t1") n/a n/a"
+  wait "$answer_pid"
+  t0=$(cat "$work/t0" 2>/dev/null) map=$(answer_at map) answered=$(answer_at answer) gone=$(answer_at gone)
+  diff_or_na "$t0" "$map" >>"$work/dialog.txt"
+  if [ -n "$gone" ] && [ -s "$work/out/Job$pages.pdf" ]; then
+    echo "$(diff_or_na "$answered" "$gone") $(diff_or_na "$answered" "$(cat "$work/gs-start")")"
   else
-    echo "$(secs "$t0" "$t1") $(secs "$t2" "$t3") $(secs "$t2" "$(cat "$work/gs-start")")"
+    echo "n/a n/a"
   fi
   : >"$inst/res/stop-$RANDOM" # the shutdown signal ends it
   for _ in $(seq 100); do kill -0 "$conv_pid" 2>/dev/null || break; sleep 0.05; done
-  kill "$conv_pid" 2>/dev/null
+  stop_started "$conv_pid"
   conv_pid=""
   rm -f "$inst/res/stop-"* "$spool/"*
 }
 
-# The converter's last Ghostscript command, run directly: its output into another file, its input
-# the job's file (the claimed one is gone).
+# gs_once PAGES: the converter's last Ghostscript command through the same link, its output into
+# another file, its input the job's file (the claimed one is gone); prints its time.
 gs_once() {
-  local pages=$1 t0 t1 args=() a
+  local pages=$1 args=() s e
   [ -s "$work/gs-args" ] || { echo n/a; return; }
-  while IFS= read -r -d '' a; do
-    case $a in
-      -sOutputFile=*) args+=("-sOutputFile=$work/out/direct.pdf") ;;
-      *.tmp) args+=("$work/job$pages.ps") ;;
-      *) args+=("$a") ;;
-    esac
-  done <"$work/gs-args"
+  mapfile -d '' args < <(bench_gs_command "$work/gs-args" "$work/out/direct.pdf" "$work/job$pages.ps")
   rm -f "$work/out/"*
-  t0=$(now)
-  "$gs_bin" "${args[@]}" >/dev/null 2>&1
-  t1=$(now)
-  if [ -s "$work/out/direct.pdf" ]; then secs "$t0" "$t1"; else echo n/a; fi
+  read -r s e < <(cd "$inst" && bench_timed "$gs_link" "${args[@]}")
+  if [ -s "$work/out/direct.pdf" ]; then diff_or_na "$s" "$e"; else echo n/a; fi
 }
 
-# The bare program: a QApplication and the save dialog as the converter sets it up, nothing else.
-cat >"$work/bare.cpp" <<'EOF_BARE'
-#include <QApplication>
-#include <QFileDialog>
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QFileDialog dialog(nullptr, QString::fromUtf8("Wohin möchten Sie die PDF-Datei speichern"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("PDF-Datei (*.pdf)")});
-  dialog.setDefaultSuffix(QStringLiteral("pdf"));
-  dialog.setDirectory(QString::fromLocal8Bit(argv[1]));
-  dialog.selectFile(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Job.pdf"));
-  dialog.setSizeGripEnabled(true);
-  return dialog.exec() == QDialog::Accepted ? 0 : 1;
-}
-EOF_BARE
-bare=""
-if c++ -O2 -std=c++20 -fPIC "$work/bare.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets) \
-  2>"$work/bare.log"; then
-  bare="$work/bare"
-fi
-
-# Start of the bare program to its dialog on the screen, with the converter's environment.
+# bare_once: start of the bare program to its dialog, started as the converter is.
 bare_once() {
-  local t0 t1 dialog="" pid
-  t0=$(now)
-  (cd "$inst" && exec env XDG_CONFIG_HOME="$work/config" HOME="$work/home" QT_QPA_PLATFORM=xcb \
-    "$bare" "$work/out" >/dev/null 2>&1) &
-  pid=$!
-  dialog=$(save_dialog 3000 "$pid")
-  t1=$(now)
-  kill "$pid" 2>/dev/null
+  answer_start Escape 100
+  (cd "$inst" && bench_launch "$work/t0" "${conv_env[@]}" "$bare" "$work/out" >/dev/null 2>&1) &
+  local pid=$!
+  wait "$answer_pid"
   wait "$pid" 2>/dev/null
-  if [ -n "$dialog" ]; then echo "$(secs "$t0" "$t1")"; else echo n/a; fi
+  diff_or_na "$(cat "$work/t0" 2>/dev/null)" "$(answer_at map)"
 }
 
-say "median of $runs runs each; converter ${converter:-$build/bin/tarvelo}, Ghostscript $gs_bin" \
-  "($("$gs_bin" --version 2>/dev/null))"
+say "$pairs pairs each on cores $bench_cores; converter ${converter:-$build/bin/tarvelo}," \
+  "Ghostscript $gs_bin ($("$gs_bin" --version 2>/dev/null))"
 : >"$work/dialog.txt"
 : >"$work/bare.txt"
-for pages in 1 36 100; do
-  : >"$work/conv.txt"
-  : >"$work/gs.txt"
-  : >"$work/start.txt"
-  for _ in $(seq "$runs"); do
-    read -r d c st < <(convert_once "$pages")
-    echo "$d" >>"$work/dialog.txt"
-    [ -n "$bare" ] && bare_once >>"$work/bare.txt"
-    [ "$c" != n/a ] && echo "$c" >>"$work/conv.txt"
-    [ "$st" != n/a ] && echo "$st" >>"$work/start.txt"
-    g=$(gs_once "$pages")
-    [ "$g" != n/a ] && echo "$g" >>"$work/gs.txt"
+for pages in 1 36; do : >"$work/conv$pages.txt"; : >"$work/start$pages.txt"; done
+for _ in $(seq "$pairs"); do
+  for pages in 1 36; do
+    read -r c st < <(convert_once "$pages")
+    bare_once >>"$work/bare.txt"
+    echo "$c $(gs_once "$pages")" >>"$work/conv$pages.txt"
+    echo "$st" >>"$work/start$pages.txt"
   done
-  c=$(median <"$work/conv.txt")
-  g=$(median <"$work/gs.txt")
-  ratio=$(awk -v c="$c" -v g="$g" 'BEGIN { if (c + 0 > 0 && g + 0 > 0) printf "%.2f", c / g;
-    else print "n/a" }')
-  printf '%3d page(s): confirm to deletion %s s, Ghostscript directly %s s, ratio %s;' \
-    "$pages" "$c" "$g" "$ratio"
-  printf ' confirm to Ghostscript start %s s\n' "$(median <"$work/start.txt")"
 done
-d=$(grep -v n/a "$work/dialog.txt" | median)
-b=n/a
-[ -s "$work/bare.txt" ] && b=$(grep -v n/a "$work/bare.txt" | median)
-printf 'start to save dialog on screen: converter %s s, bare Qt program %s s, ratio %s (median of %d starts each)\n' \
-  "$d" "$b" "$(awk -v d="$d" -v b="$b" 'BEGIN { if (d + 0 > 0 && b + 0 > 0) printf "%.2f", d / b;
-    else print "n/a" }')" "$(wc -l <"$work/dialog.txt")"
+paste -d ' ' "$work/dialog.txt" "$work/bare.txt" | bench_pairs "start to save dialog, converter beside bare Qt program"
+for pages in 1 36; do
+  bench_pairs "answer to job deleted, $pages page(s), converter beside Ghostscript alone" <"$work/conv$pages.txt"
+  tail -n +2 "$work/start$pages.txt" | grep -v n/a | bench_figure "answer to Ghostscript's start, $pages page(s)"
+done
+
+# ---- Under Wine: the Windows build's start to its save dialog beside GetSaveFileNameW. ---------
+# Both through the build's wine-run.sh without a display of the shell's, so that its slot keeps
+# one X server and wineserver for all starts; the answerer watches that server. Escape cancels
+# both (the converter disposes of its claim and ends; a new job waits for each start).
+win_once() { # COMMAND...: prints the start to dialog of a program started through wine-run.sh
+  answer_start Escape 100
+  (bench_launch "$work/t0" env -u DISPLAY "$winbuild/wine-run.sh" "$@" >/dev/null 2>&1) &
+  local pid=$!
+  wait "$answer_pid"
+  wait "$pid" 2>/dev/null
+  diff_or_na "$(cat "$work/t0" 2>/dev/null)" "$(answer_at map)"
+}
+if [ -n "$windows" ] && command -v wine >/dev/null; then
+  winbuild=$PWD/build/bench-win
+  if { cmake --preset windows -B "$winbuild" &&
+    cmake --build "$winbuild" -j2 --target tarvelo tarvelo_bare_save_dialog; } >/dev/null 2>&1; then
+    # The first start makes the prefix and the slot's X server, pinned like all that follow.
+    # WINEPREFIX stays out of our environment: the launcher ends every other process that has it.
+    bench_pinned env -u DISPLAY "$winbuild/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1
+    wprefix=$winbuild/wineprefix wuser=$(id -un)
+    winst="$work/wininstall" wns="bench-$$"
+    make_installation "$winst" "$wns"
+    cp "${win_converter:-$winbuild/bin/tarvelo.exe}" "$winst/tarvelo.exe"
+    wspool="$wprefix/drive_c/ProgramData/tarvelo/$wns/$wuser"
+    wsettings="$wprefix/drive_c/users/$wuser/AppData/Roaming/tarvelo/$wns"
+    mkdir -p "$wspool" "$wsettings" "$wprefix/drive_c/bench-out"
+    printf '[settings]\r\nsavepath=C:\\bench-out\\\r\n' >"$wsettings/tarvelo.ini"
+    DISPLAY=$(cat "$winbuild/wineprefix-slot1.state/display" 2>/dev/null)
+    : >"$work/wconv.txt"
+    : >"$work/wbare.txt"
+    for _ in $(seq "$pairs"); do
+      cp "$work/job1.ps" "$wspool/0123456789abcdeJob1.ps"
+      win_once "$winst/tarvelo.exe" >>"$work/wconv.txt"
+      win_once "$winbuild/tests/tarvelo_bare_save_dialog.exe" 'C:\bench-out' >>"$work/wbare.txt"
+    done
+    paste -d ' ' "$work/wconv.txt" "$work/wbare.txt" |
+      bench_pairs "Wine: start to save dialog, converter beside GetSaveFileNameW"
+    rm -rf "$wspool" "$wsettings" "$wprefix/drive_c/bench-out"
+  else
+    say "could not build the Windows converter; Wine not measured"
+  fi
+fi
 
 # ---- The manual printed through a queue. -------------------------------------------------------
-if [ "$(id -u)" -ne 0 ]; then
-  say "the print queue needs root (a private cupsd); the manual through a queue is not measured"
+if [ -z "$queue" ] || [ "$(id -u)" -ne 0 ]; then
+  say "the print queue needs root and a private cupsd; the manual through a queue is not measured"
   exit 0
 fi
 manual=/usr/share/doc/libtasn1-doc/libtasn1.pdf
@@ -231,21 +219,14 @@ if [ "$(pdfinfo "$manual" 2>/dev/null | sed -n 's/^Pages: *//p')" != 36 ]; then
   manual="$work/manual.pdf"
   "$gs_bin" -q -dSAFER -sDEVICE=pdfwrite -o "$manual" "$work/job36.ps" >/dev/null 2>&1
 fi
-# The backend reads its spool root from the environment only in a build with tests: an optimised
-# one of those, without the sanitizers.
-backend_build=build/bench-backend
-if ! { cmake -S . -B "$backend_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
-  -DTARVELO_TESTS=ON && cmake --build "$backend_build" -j2 --target tarvelo_backend; } \
-  >"$work/backend-build.log" 2>&1; then
-  say "could not build the backend in $backend_build; the manual through a queue is not measured"
-  exit 0
-fi
 source tests/e2e/private-cupsd.bash
 qcommon="$work/queue-common"
 mkdir -p "$qcommon" "$work/run"
 chmod 755 "$work" "$qcommon"
 chmod 700 "$work/run"
-if ! cupsd_start "$work/cups" "$backend_build/cups-backend/tarvelo" "$qcommon"; then
+# The backend reads its spool root from the environment only in a build with tests ($tools); the
+# queue's filter is the release build's.
+if ! CUPSD_FILTER=$build/cups-filter/tarvelo-filter cupsd_start "$work/cups" "$tools/cups-backend/tarvelo" "$qcommon"; then
   say "no private cupsd; the manual through a queue is not measured"
   exit 0
 fi
@@ -254,48 +235,39 @@ lpadmin -h "$CUPSD_SOCKET" -p tarvelo -E -v "tarvelo:/$ns" -P "$PWD/packaging/ta
 lpadmin -h "$CUPSD_SOCKET" -p tarvelops -E -v "tarvelo:/$ns" -m drv:///sample.drv/generic.ppd \
   -o PageSize=A4 2>/dev/null
 cp "$build/bin/tarvelohelper" "$inst/"
-(cd "$inst" && exec env TARVELO_COMMON_APPDATA="$qcommon" XDG_CONFIG_HOME="$work/config" \
-  XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb ./tarvelohelper \
-  >/dev/null 2>&1) &
+(cd "$inst" && exec taskset -c "$bench_cores" env TARVELO_COMMON_APPDATA="$qcommon" \
+  XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
+  QT_QPA_PLATFORM=xcb ./tarvelohelper >/dev/null 2>&1) &
 watcher_pid=$!
 qspool="$qcommon/tarvelo/$ns/$(id -un)"
 
-# One print of the manual to QUEUE; prints "<lp-to-dialog> <answer-to-deletion>".
+# One print of the manual to QUEUE; prints "<lp to dialog> <answer to deletion>".
 queue_once() {
-  local queue=$1 t0 t1 t2 t3 dialog="" claimed=""
+  local t0 claimed=""
   rm -f "$work/out/"*
-  t0=$(now)
-  lp -h "$CUPSD_SOCKET" -d "$queue" -t Handbuch "$manual" >/dev/null 2>&1
-  dialog=$(save_dialog 6000)
-  t1=$(now)
+  answer_start Return 300 --gone "$qspool/*Handbuch.tmp"
+  t0=$EPOCHREALTIME
+  lp -h "$CUPSD_SOCKET" -d "$1" -t Handbuch "$manual" >/dev/null 2>&1
+  for _ in $(seq 3000); do grep -q '^map' "$work/answer" && break; sleep 0.01; done
   claimed=$(find "$qspool" -maxdepth 1 -name '*Handbuch.tmp' 2>/dev/null | head -n 1)
-  if [ -z "$dialog" ] || [ -z "$claimed" ]; then
-    echo "n/a n/a"
-    return
-  fi
-  read -r t2 t3 < <(confirm_until_gone "$dialog" "$claimed")
-  if [ -e "$claimed" ] || [ ! -s "$work/out/Handbuch.pdf" ]; then
-    echo "$(secs "$t0" "$t1") n/a"
+  wait "$answer_pid"
+  if [ -n "$claimed" ] && [ -n "$(answer_at gone)" ]; then
+    echo "$(diff_or_na "$t0" "$(answer_at map)") $(diff_or_na "$(answer_at answer)" "$(answer_at gone)")"
   else
-    echo "$(secs "$t0" "$t1") $(secs "$t2" "$t3")"
+    echo "n/a n/a"
   fi
 }
 
 say "the $(pdfinfo "$manual" | sed -n 's/^Pages: *//p')-page manual $manual printed through a queue" \
-  "(median of $runs runs each)"
+  "($pairs runs each)"
 for queue in tarvelo tarvelops; do
-  : >"$work/q-dialog.txt"
-  : >"$work/q-done.txt"
-  for _ in $(seq "$runs"); do
-    read -r d c < <(queue_once "$queue")
-    [ "$d" != n/a ] && echo "$d" >>"$work/q-dialog.txt"
-    [ "$c" != n/a ] && echo "$c" >>"$work/q-done.txt"
-  done
+  : >"$work/q.txt"
+  for _ in $(seq "$pairs"); do queue_once "$queue" >>"$work/q.txt"; done
   case $queue in
-    tarvelo) what="PDF handed through (the queue's PPD)    " ;;
+    tarvelo) what="PDF handed through (the queue's PPD)" ;;
     *) what="PDF turned into PostScript (generic model)" ;;
   esac
-  printf '%s: lp to save dialog %s s, answer to deletion %s s\n' "$what" \
-    "$(median <"$work/q-dialog.txt")" "$(median <"$work/q-done.txt")"
+  awk '$1 != "n/a" { print $1 }' "$work/q.txt" | bench_figure "$what: lp to save dialog"
+  awk '$2 != "n/a" { print $2 }' "$work/q.txt" | bench_figure "$what: answer to deletion"
 done
 exit 0

@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
 # Benchmark of the spool watcher (prints figures, fails only when it cannot measure).
-# Linux: the median delay from a job file being closed to the converter having started (50 jobs),
-# the idle watcher's voluntary context switches over 10 seconds (all threads; goal 0), and its
-# resident memory. The converter is the tests' recorder, which notes its start time.
+# Linux: the median delay from a job file being closed to the converter having started (50 jobs;
+# the converter is the tests' recorder, which notes its start time), and the idle watcher's
+# wake-ups (context switches of all threads; goal 0) and CPU time over 10 seconds, once on a quiet
+# X server and once while the root window's properties change (20 changes, as a desktop makes
+# them), and its memory: its own (Pss_Anon) and its PSS. The watcher runs on the measured cores.
 # Then, with the real converter behind the recorder: how many of 50 jobs written at once are left
 # unclaimed, and how many of 3 jobs that wait when the watcher starts.
 # Windows build under Wine (when mingw-w64 and Wine are there): the idle watcher's context
 # switches over 10 seconds, per thread of its Wine process.
-# Usage: scripts/bench-watcher.sh [--no-windows | --windows-only]
+# Usage: scripts/bench-watcher.sh [--no-windows | --windows-only] [--cores LIST] [--build DIR]
+#   --build: a Linux build folder with bin/tarvelohelper, bin/tarvelo, bin/tarvelo-setup to measure
+#   (e.g. of an older commit; default build/bench-watcher, built here)
 #   TARVELO_WIN_BUILD: the Windows build folder to use (default build/bench-win)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lib_name=bench-watcher
 source scripts/lib.sh
-mode=${1:-}
 
 # The watcher runs on an X display, as it does for real.
 if [ -z "${DISPLAY:-}" ]; then
   with_private_display bash "$0" "$@" || exit
   exit 0
 fi
+mode="" programs=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cores) bench_cores=$2; shift ;;
+    --build) programs=$2; shift ;;
+    *) mode=$1 ;;
+  esac
+  shift
+done
+bench_step_aside
 
 work=$(mktemp -d /tmp/tarvelo-bench-watcher.XXXXXX)
 watcher_pid=""
@@ -47,12 +60,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# 20 changes of a root-window property in 10 s, as a desktop makes them.
+property_changes() {
+  local i
+  for i in $(seq 20); do
+    bench_pinned xprop -root -f TARVELO_BENCH 8s -set TARVELO_BENCH "change $i"
+    sleep 0.5
+  done
+}
+
 if [ "$mode" != "--windows-only" ]; then
   build=build/bench-watcher
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_SANITIZE=OFF \
     -DTARVELO_TESTS=ON >/dev/null
   cmake --build "$build" -j2 --target tarvelohelper tarvelo tarvelo_setup tarvelo_test_recorder \
     tarvelo_bench_watcher >/dev/null
+  programs=${programs:-$build}
   recorder=$(find "$build" -name tarvelo_test_recorder -type f -perm -u+x | head -n 1)
   driver=$(find "$build" -name tarvelo_bench_watcher -type f -perm -u+x | head -n 1)
 
@@ -60,14 +83,14 @@ if [ "$mode" != "--windows-only" ]; then
   make_installation "$install" bench
   mkdir -p "$work/common" "$work/config" "$work/home" "$work/run"
   chmod 700 "$work/run"
-  cp "$build/bin/tarvelohelper" "$install/"
+  cp "$programs/bin/tarvelohelper" "$install/"
   cp "$recorder" "$install/tarvelo"
   # The spool levels as the package makes them; the watcher makes only its own folder.
-  "$build/bin/tarvelo-setup" levels "$work/common" bench || exit 1
+  "$programs/bin/tarvelo-setup" levels "$work/common" bench || exit 1
 
   # Private folders: no real spool folder is touched, and no running watcher holds the guard.
   TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
-    XDG_RUNTIME_DIR="$work/run" "$install/tarvelohelper" &
+    XDG_RUNTIME_DIR="$work/run" taskset -c "$bench_cores" "$install/tarvelohelper" &
   watcher_pid=$!
 
   spool="$work/common/tarvelo/bench/$(id -un)"
@@ -77,14 +100,41 @@ if [ "$mode" != "--windows-only" ]; then
   done
   [ -d "$spool" ] || { echo "bench-watcher: the watcher created no spool folder" >&2; exit 1; }
 
-  echo "== tarvelohelper (Release, $(nproc) cores)"
-  "$driver" "$spool" "$install/starts.log" "$watcher_pid" 50 10
+  echo "== tarvelohelper (Release, cores $bench_cores)"
+  "$driver" "$spool" "$install/starts.log" 50
+  sleep 1 # the converters' reaping ends before the idle window
+
+  # "<context switches of all threads> <CPU time in ticks>" of the watcher.
+  counters() {
+    local t sw=0 v
+    for t in /proc/"$watcher_pid"/task/*; do
+      v=$(awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }' "$t/status" 2>/dev/null) || continue
+      sw=$((sw + v))
+    done
+    echo "$sw $(awk '{ print $14 + $15 }' "/proc/$watcher_pid/stat")"
+  }
+  # idle LABEL [COMMAND...]: the watcher's wake-ups and CPU over 10 s while COMMAND runs beside it.
+  idle() {
+    local label=$1 sw0 cpu0 sw1 cpu1 beside=""
+    shift
+    read -r sw0 cpu0 < <(counters)
+    if [ $# -gt 0 ]; then "$@" & beside=$!; fi
+    sleep 10
+    read -r sw1 cpu1 < <(counters)
+    [ -n "$beside" ] && wait "$beside"
+    printf 'idle %s: %d wake-ups (context switches) and %d ms CPU in 10 s\n' "$label" \
+      $((sw1 - sw0)) $(((cpu1 - cpu0) * 1000 / $(getconf CLK_TCK)))
+  }
+  idle "on a quiet X server"
+  idle "while the root window changes 20 times" property_changes
+  read -r pss anon < <(bench_memory "$watcher_pid")
+  echo "memory: own (Pss_Anon) $((anon / 1024)).$(((anon % 1024) * 10 / 1024)) MB, PSS $((pss / 1024)).$(((pss % 1024) * 10 / 1024)) MB"
 
   # The real converter behind the recorder: starts.log counts every converter, the spool folder
   # shows the claims (.ps renamed to .tmp).
   stop_watcher
   rm -f "$spool"/* "$install/starts.log"
-  cp "$build/bin/tarvelo" "$install/recorded-converter"
+  cp "$programs/bin/tarvelo" "$install/recorded-converter"
   export TARVELO_COMMON_APPDATA="$work/common" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
     XDG_RUNTIME_DIR="$work/run"
 
@@ -107,7 +157,7 @@ if [ "$mode" != "--windows-only" ]; then
     done
   }
   start_watcher() {
-    "$install/tarvelohelper" &
+    taskset -c "$bench_cores" "$install/tarvelohelper" &
     watcher_pid=$!
   }
   # Ends the watcher and every converter: the shutdown signal, then whatever still runs.
@@ -169,15 +219,15 @@ make_installation "$wininstall" "bench-$$"
 cp "$winbuild/bin/tarvelohelper.exe" "$wininstall/"
 # The spool levels as the installer makes them (here plainly, inheriting ProgramData's ACL).
 mkdir -p "$WINEPREFIX/drive_c/ProgramData/tarvelo/bench-$$"
-"$winbuild/wine-run.sh" "$wininstall/tarvelohelper.exe" >/dev/null 2>&1 &
+bench_pinned "$winbuild/wine-run.sh" "$wininstall/tarvelohelper.exe" >/dev/null 2>&1 &
 wine_starter=$!
 
 # The Wine process of the watcher: its command line names the program, its environment our prefix.
 winpid=""
 for _ in $(seq 300); do
   for p in /proc/[0-9]*; do
-    if cat "$p/cmdline" 2>/dev/null | tr '\0' ' ' | grep -q 'tarvelohelper\.exe' &&
-      cat "$p/environ" 2>/dev/null | tr '\0' '\n' | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q 'tarvelohelper\.exe' &&
+      tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; then
       winpid=${p#/proc/}
     fi
   done
@@ -197,15 +247,25 @@ switches() {  # "tid name count" for every thread of the process
     echo "${t##*/} $(tr ' ' '_' <"$t/comm") $v"
   done
 }
-before=$(switches)
-sleep 10
-after=$(switches)
-
-echo "== tarvelohelper.exe (Windows build under Wine $(wine --version 2>/dev/null | sed 's/^wine-//'))"
-echo "idle context switches in 10 s per thread (voluntary + nonvoluntary):"
-join <(sort <<<"$before") <(sort <<<"$after") | awk '
-  { d = $5 - $3; total += d; printf "  thread %-8s %-18s %6d\n", $1, $2, d }
-  END { printf "  all threads of the Wine process: %d\n", total }'
+echo "== tarvelohelper.exe (Windows build under Wine $(wine --version 2>/dev/null | sed 's/^wine-//'), cores $bench_cores)"
+# idle_threads LABEL [COMMAND...]: context switches per thread over 10 s while COMMAND runs.
+idle_threads() {
+  local label=$1 before after beside=""
+  shift
+  before=$(switches)
+  if [ $# -gt 0 ]; then "$@" & beside=$!; fi
+  sleep 10
+  after=$(switches)
+  [ -n "$beside" ] && wait "$beside"
+  echo "idle $label: context switches in 10 s per thread (voluntary + nonvoluntary):"
+  join <(sort <<<"$before") <(sort <<<"$after") | awk '
+    { d = $5 - $3; total += d; printf "  thread %-8s %-18s %6d\n", $1, $2, d }
+    END { printf "  all threads of the Wine process: %d\n", total }'
+}
+idle_threads "on a quiet X server"
+idle_threads "while the root window changes 20 times" property_changes
+read -r pss anon < <(bench_memory "$winpid")
+echo "memory of the Wine process: own (Pss_Anon) $((anon / 1024)) MB, PSS $((pss / 1024)) MB"
 
 # The shutdown signal ends the watcher as it would end for real.
 : >"$wininstall/res/stop"

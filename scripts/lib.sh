@@ -155,3 +155,91 @@ tarvelo_variables_in() {
     strings -a -el "$f"
   done | grep -o 'TARVELO_[A-Z0-9_]*' | sort -u
 }
+
+# ---- The benchmarks (scripts/bench-*.sh): pinned cores, clocks, pairs, memory, complete PDFs.
+# Every measured program runs on bench_cores (taskset's list; TARVELO_BENCH_CORES or a script's
+# --cores), so that the programs and their anchors compete for the same cores and a busy machine
+# elsewhere changes little. Times are seconds of CLOCK_REALTIME, as bash's EPOCHREALTIME.
+bench_cores=${TARVELO_BENCH_CORES:-0,1}
+bench_core_count() { taskset -c "$bench_cores" nproc; }
+bench_pinned() { taskset -c "$bench_cores" "$@"; }
+
+# bench_launch T0-FILE COMMAND...: the calling (sub)shell becomes the command on the measured
+# cores; T0-FILE receives the moment right before its exec (taskset's and bash's start not counted).
+bench_launch() {
+  # shellcheck disable=SC2016 # the inner shell expands them
+  exec taskset -c "$bench_cores" bash -c 'echo "$EPOCHREALTIME" >"$1" && shift && exec "$@"' bench "$@"
+}
+
+# bench_timed COMMAND...: runs the command as bench_launch does, its output discarded, and prints
+# "<start> <end>" (its exit status is the command's).
+bench_timed() {
+  # shellcheck disable=SC2016 # the inner shell expands them
+  taskset -c "$bench_cores" bash -c 's=$EPOCHREALTIME; "$@" >/dev/null 2>&1; rc=$?
+    echo "$s $EPOCHREALTIME"; exit $rc' bench "$@"
+}
+
+# bench_pairs LABEL < lines "<program seconds> <anchor seconds>" in the order measured: the first
+# pair dropped (caches, first starts), the rest as medians in ms and the ratios' min/median/max.
+bench_pairs() {
+  awk -v label="$1" '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    NR > 1 && $1 + 0 > 0 && $2 + 0 > 0 { n++; p[n] = $1; q[n] = $2; r[n] = $1 / $2; d[n] = $1 - $2 }
+    END {
+      if (!n) { printf "%s: n/a (no pairs measured)\n", label; exit }
+      mp = median(p, n); mq = median(q, n); md = median(d, n); mr = median(r, n)
+      printf "%s: %.1f ms beside %.1f ms, difference %+.1f ms; ratio min %.2f median %.2f max %.2f (%d pairs)\n",
+        label, mp * 1000, mq * 1000, md * 1000, r[1], mr, r[n], n
+    }'
+}
+
+# bench_figure LABEL < seconds, one a line: min/median/max in ms (nothing dropped).
+bench_figure() {
+  sort -g | awk -v label="$1" '{ v[++n] = $1 }
+    END { if (!n) printf "%s: n/a\n", label
+      else printf "%s: min %.1f median %.1f max %.1f ms (%d)\n", label, v[1] * 1000,
+        (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) * 1000, v[n] * 1000, n }'
+}
+
+# bench_memory PID...: "<summed PSS> <summed own memory (Pss_Anon)>" in kB of the processes, from
+# /proc/PID/smaps_rollup: shared pages (Qt's libraries) counted once over all, not once each.
+bench_memory() {
+  local p
+  for p in "$@"; do cat "/proc/$p/smaps_rollup" 2>/dev/null; done |
+    awk '/^Pss:/ { pss += $2 } /^Pss_Anon:/ { anon += $2 } END { printf "%d %d\n", pss, anon }'
+}
+
+# bench_pdf_complete PDF: whether the PDF is whole: its end marker written and pdfinfo reading it.
+bench_pdf_complete() {
+  tail -c 32 "$1" 2>/dev/null | grep -q '%%EOF' && pdfinfo "$1" >/dev/null 2>&1
+}
+
+# bench_gs_command ARGS-FILE OUTPUT INPUT: the converter's Ghostscript command as recorded
+# (NUL-separated) with another output file and, for the claimed job (gone by then), another input;
+# NUL-separated again (for mapfile -d '').
+bench_gs_command() {
+  local a
+  while IFS= read -r -d '' a; do
+    case $a in
+      -sOutputFile=*) a="-sOutputFile=$2" ;;
+      *.tmp) a=$3 ;;
+    esac
+    printf '%s\0' "$a"
+  done <"$1"
+}
+
+# bench_step_aside: moves the calling script (and what it starts later unpinned: its polling,
+# sampling, the X server's clients of its own) to the cores it may use outside bench_cores, so
+# that the harness takes no time from the measured programs. Stays put when there are none.
+bench_step_aside() {
+  local others
+  others=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- -v measured="$bench_cores" 'BEGIN { n = split(measured, m, ",")
+        for (i = 1; i <= n; i++) { k = split(m[i], r, "-"); for (c = r[1]; c <= r[k]; c++) skip[c] = 1 } }
+      { for (c = $1; c <= ($2 == "" ? $1 : $2); c++) if (!(c in skip)) out = out (out == "" ? "" : ",") c }
+      END { print out }')
+  [ -n "$others" ] && taskset -pc "$others" $$ >/dev/null
+}

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config clang-format
-  qt6-base-dev libgl-dev libx11-dev libxcb1-dev qt6-wayland
+  qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxtst-dev qt6-wayland
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 wine fonts-wine
   googletest libgtest-dev

@@ -1,8 +1,7 @@
 // Measures a running watcher whose converter is the recorder:
-//   tarvelo_bench_watcher <spool folder> <starts.log> <watcher pid> <jobs> <idle seconds>
-// Prints the median delay from a job's close to the converter's start, the voluntary context
-// switches of all the watcher's threads while it idles, and its resident memory.
-#include <dirent.h>
+//   tarvelo_bench_watcher <spool folder> <starts.log> <jobs>
+// Prints the median delay from a job's close to the converter's start (scripts/bench-watcher.sh
+// measures the idle watcher itself).
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,40 +55,15 @@ bool WaitForLines(const std::string& log, size_t count, int ms, std::vector<std:
   return false;
 }
 
-std::string StatusField(const std::string& statusFile, const std::string& key) {
-  for (const auto& l : Lines(statusFile)) {
-    if (l.rfind(key + ":", 0) == 0) {
-      std::string v = l.substr(key.size() + 1);
-      v.erase(0, v.find_first_not_of(" \t"));
-      return v;
-    }
-  }
-  return {};
-}
-
-std::map<std::string, long> VoluntarySwitches(const std::string& pid) {
-  std::map<std::string, long> perThread;
-  const std::string dir = "/proc/" + pid + "/task";
-  DIR* d = opendir(dir.c_str());
-  if (!d) return perThread;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::string v = StatusField(dir + "/" + e->d_name + "/status", "voluntary_ctxt_switches");
-    if (!v.empty()) perThread[e->d_name] = std::atol(v.c_str());
-  }
-  closedir(d);
-  return perThread;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s spool starts.log pid jobs idle-seconds\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s spool starts.log jobs\n", argv[0]);
     return 2;
   }
-  const std::string spool = argv[1], log = argv[2], pid = argv[3];
-  const int jobs = std::atoi(argv[4]), idleSeconds = std::atoi(argv[5]);
+  const std::string spool = argv[1], log = argv[2];
+  const int jobs = std::atoi(argv[3]);
   std::vector<std::string> lines;
 
   // The first start caused by a probe shows that the watch is armed.
@@ -123,21 +96,7 @@ int main(int argc, char** argv) {
       delaysMs.size() % 2 ? delaysMs[delaysMs.size() / 2]
                           : (delaysMs[delaysMs.size() / 2 - 1] + delaysMs[delaysMs.size() / 2]) / 2;
 
-  SleepMs(1000);  // the converters' reaping ends before the idle window
-  const auto first = VoluntarySwitches(pid);
-  SleepMs(idleSeconds * 1000);
-  const auto last = VoluntarySwitches(pid);
-  long idleSwitches = 0;
-  for (const auto& [tid, count] : last) {
-    auto it = first.find(tid);
-    idleSwitches += count - (it == first.end() ? 0 : it->second);
-  }
-
   std::printf("close-to-start delay: median %.2f ms over %d jobs (min %.2f, max %.2f)\n", median,
               jobs, delaysMs.front(), delaysMs.back());
-  std::printf("idle voluntary context switches: %ld in %d s, %zu threads (goal 0)\n", idleSwitches,
-              idleSeconds, last.size());
-  std::printf("resident memory (VmRSS): %s\n",
-              StatusField("/proc/" + pid + "/status", "VmRSS").c_str());
   return 0;
 }
