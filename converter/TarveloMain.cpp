@@ -306,7 +306,7 @@ int32_t TMainForm::Convert(const std::u16string& claimedFile) {
     if (StopRequested) return -1;
     Application().ProcessMessages();
     // Short, so that a slot given up is soon busy again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (StopRequested) {
     ReleaseConversionSlot();

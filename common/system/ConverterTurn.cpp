@@ -76,7 +76,7 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
   TNameChangeWatch signal(signalFolder);
   // Behind others: up one place whenever the one ahead is free, for as long as it is needed.
   for (int round = 1; g_linePlace > 0; ++round) {
-    if (signal.Changed(20)) {
+    if (signal.Changed(50)) {
       ReleasePlaceInLine();
       return TTurnWait::Signalled;
     }
