@@ -86,14 +86,15 @@ uid=$(id -u "$who")
 spool="/var/spool/tarvelo/$ns/$who/"
 say "Spool folder: $spool  (printing as $who)"
 
-# Runs its arguments as the invoking user, with the environment given before them.
-as_user() {
-  if [ "$who" = root ]; then
-    env -i "$@"
-  else
-    setpriv --reuid="$uid" --regid="$(id -g "$who")" --init-groups env -i "$@"
-  fi
-}
+# Runs its arguments as the invoking user, with the environment given before them. Each step
+# execs the next, so that a program started in the background is $! itself (the watcher, which
+# has no window-system connection, does not end with the private display).
+if [ "$who" = root ]; then
+  as_user_cmd=(env -i)
+else
+  as_user_cmd=(setpriv --reuid="$uid" --regid="$(id -g "$who")" --init-groups env -i)
+fi
+as_user() { "${as_user_cmd[@]}" "$@"; }
 
 run=$(mktemp -d /tmp/tarvelo-run.XXXXXX)
 chmod 755 "$run"
@@ -129,7 +130,7 @@ mkdir -p "$run/config/tarvelo/$ns" "$run/runtime" "$run/pdf"
 printf '[settings]\nsavepath=%s/\n' "$run/pdf" >"$run/config/tarvelo/$ns/tarvelo.ini"
 chown -R "$who" "$run/config" "$run/runtime" "$run/pdf"
 chmod 700 "$run/runtime"
-as_user "${base_env[@]}" "${x_env[@]}" XDG_CONFIG_HOME="$run/config" \
+"${as_user_cmd[@]}" "${base_env[@]}" "${x_env[@]}" XDG_CONFIG_HOME="$run/config" \
   XDG_RUNTIME_DIR="$run/runtime" "$install_dir/tarvelohelper" >"$run/watcher.log" 2>&1 </dev/null &
 watcher_pid=$!
 sleep 1
