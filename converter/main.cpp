@@ -29,7 +29,7 @@ bool MayGoOn() {
     const std::u16string spoolDir = ComposeSpoolDir(GetCommonAppDataDir(), ns, GetLoginName());
     switch (AwaitConverterTurn(
         ns, ComposeShutdownDir(installDir), kTurnWait, [] { Application().Initialize(); },
-        [&](int place) { return static_cast<size_t>(place) < JobsWaitingCount(spoolDir); })) {
+        [&](int ahead) { return static_cast<size_t>(ahead) < JobsWaitingCount(spoolDir); })) {
       case TTurnWait::Taken:
         return true;
       case TTurnWait::Signalled:

@@ -63,11 +63,22 @@ void MoveUp(const std::u16string& ns) {
 
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
                              int milliseconds, const std::function<void()>& onceFirstInLine,
-                             const std::function<bool(int place)>& needed) {
+                             const std::function<bool(int ahead)>& needed) {
   if (const TLockTry turn = TakeConverterTurn(ns); turn != TLockTry::Busy) {
     return turn == TLockTry::Taken ? TTurnWait::Taken : TTurnWait::NotTaken;
   }
-  const auto stillNeeded = [&] { return needed ? needed(g_linePlace) : g_linePlace == 0; };
+  // The place is an upper bound of those ahead (places free a moment while others move up); they
+  // are counted only when the bound would not do.
+  const auto stillNeeded = [&] {
+    if (!needed) return g_linePlace == 0;
+    if (needed(g_linePlace)) return true;
+    int ahead = 0;
+    for (int i = 0; i < g_linePlace; ++i) {
+      TUserLock probe;
+      ahead += probe.TryTake(lockname::Line(ns, i)) == TLockTry::Busy;
+    }
+    return ahead < g_linePlace && needed(ahead);
+  };
   if (TakePlaceInLine(ns) != TLockTry::Taken) return TTurnWait::NotTaken;
   if (!stillNeeded()) {
     ReleasePlaceInLine();  // as many wait ahead as there are jobs for them

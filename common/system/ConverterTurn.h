@@ -32,15 +32,16 @@ enum class TTurnWait { Taken, NotTaken, Signalled };
 // converters started for a burst of jobs take their turns one after the other instead of ending
 // and being started again, and a holder that is passing the turn on (or has just died) is not
 // mistaken for one that keeps it. A converter in line takes the lowest free place and moves up
-// whenever the place ahead is free; it stays only while needed(place) says so (by default only
-// place 0 is needed: one in line, any other ends at once), and ends as soon as it is not. At
+// whenever the place ahead is free; it stays only while needed(ahead) says so for the number of
+// converters ahead of it (by default only the first is needed: one in line, any other ends at
+// once), and ends as soon as it is not. At
 // place 0 it runs onceFirstInLine (what it can do beforehand, so that the turn finds it ready)
 // and waits for the turn up to milliseconds. The one in line looks for jobs once it has the
 // turn. Signalled: a file name changed in signalFolder (the shutdown signal) while it waited; it
 // then holds nothing.
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
                              int milliseconds, const std::function<void()>& onceFirstInLine = {},
-                             const std::function<bool(int place)>& needed = {});
+                             const std::function<bool(int ahead)>& needed = {});
 
 // True when a converter of namespace ns waits in line for the turn: a holder that gives the turn
 // back then need not start another for the jobs it leaves.

@@ -114,7 +114,7 @@ TEST_F(Turn, BehindOthersItMovesUpWhileNeeded) {
     holder.reset();
   });
   EXPECT_EQ(AwaitConverterTurn(
-                ns, signal.dir(), 5000, [&] { ++readied; }, [](int place) { return place < 2; }),
+                ns, signal.dir(), 5000, [&] { ++readied; }, [](int ahead) { return ahead < 2; }),
             TTurnWait::Taken);
   passOn.join();
 
