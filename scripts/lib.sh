@@ -64,6 +64,15 @@ start_window_manager() {
   wm_pid=$!
 }
 
+# pids_of PROGRAM: the process ids of the processes running that program file.
+pids_of() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$1" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
 # stop_started PID...: ends the processes that a script started itself and waits for them.
 stop_started() {
   local p

@@ -40,13 +40,7 @@ fi
 # On the private display this run ends what it started, also when it fails: its watcher, the
 # converters of the installation, the window manager (the X server ends with with_private_display).
 watcher_pid=""
-converter_pids() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "/opt/tarvelo/tarvelo" ] && echo "${p#/proc/}"
-  done
-  return 0
-}
+converter_pids() { pids_of /opt/tarvelo/tarvelo; }
 cleanup() {
   # shellcheck disable=SC2046 # one word per process id
   stop_started "$watcher_pid" $(converter_pids) "$wm_pid"

@@ -52,6 +52,12 @@ namespace {
 
 // Moves up to the place ahead when it is free: that one is taken before ours is let go, so that
 // a converter in line never holds no place.
+// Whether another converter holds place i now (one that cannot be had at all has nobody in it).
+bool Waits(const std::u16string& ns, int place) {
+  TUserLock probe;
+  return probe.TryTake(lockname::Line(ns, place)) == TLockTry::Busy;
+}
+
 void MoveUp(const std::u16string& ns) {
   TUserLock ahead;
   if (ahead.TryTake(lockname::Line(ns, g_linePlace - 1)) != TLockTry::Taken) return;
@@ -73,10 +79,7 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
     if (!needed) return g_linePlace == 0;
     if (needed(g_linePlace)) return true;
     int ahead = 0;
-    for (int i = 0; i < g_linePlace; ++i) {
-      TUserLock probe;
-      ahead += probe.TryTake(lockname::Line(ns, i)) == TLockTry::Busy;
-    }
+    for (int i = 0; i < g_linePlace; ++i) ahead += Waits(ns, i);
     return ahead < g_linePlace && needed(ahead);
   };
   if (TakePlaceInLine(ns) != TLockTry::Taken) return TTurnWait::NotTaken;
@@ -117,10 +120,8 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
 }
 
 bool ConverterWaitsInLine(const std::u16string& ns) {
-  // A place that cannot be had at all has nobody in it.
   for (int i = 0; i < kLinePlaces; ++i) {
-    TUserLock probe;
-    if (probe.TryTake(lockname::Line(ns, i)) == TLockTry::Busy) return true;
+    if (Waits(ns, i)) return true;
   }
   return false;
 }

@@ -106,13 +106,7 @@ driverless() {
   grep -qi "deprecated" "$2" && fail "$1 warned: $(grep -i deprecated "$2")"
   [ -n "$(app_pids)" ] || fail "$1: the printer application does not run"
 }
-app_pids() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$install/tarvelo-printer" ] && echo "${p#/proc/}"
-  done
-  return 0
-}
+app_pids() { pids_of "$install/tarvelo-printer"; }
 driverless "the installation" "$log"
 # An upgrade of an installation whose queue is a classic one moves the queue over.
 lpadmin -p tarvelo -E -v tarvelo:/standard -P "$install/tarvelo.ppd" >/dev/null 2>&1 ||

@@ -259,7 +259,7 @@ std::error_code TChildProcess::Start(const TCommandLine& cmd,
   int gate = -1;
   int execError = -1;
   impl_->pid = SpawnGated(args, envp.data(), gate, execError);
-  if (impl_->pid < 0) return {errno, std::generic_category()};
+  if (impl_->pid < 0) return LastSystemError();
   impl_->reaper = StartReaper(impl_->pid, impl_->reaperPipe);
   // A child that could outlive us is not run: without a reaper its gate closes unopened.
   const bool reaped = impl_->reaper >= 0 && write(gate, "g", 1) == 1;
@@ -276,7 +276,7 @@ std::error_code TChildProcess::Start(const TCommandLine& cmd,
     impl_->Finish();
     impl_->result.reset();
     // The program's own reason (a missing file, no right to run it), else the reaper's.
-    return {got > 0 ? error : reaperError, std::generic_category()};
+    return {got > 0 ? error : reaperError, std::system_category()};
   }
   impl_->pidFd = static_cast<int>(syscall(SYS_pidfd_open, impl_->pid, 0));
   if (impl_->pidFd >= 0) fcntl(impl_->pidFd, F_SETFD, FD_CLOEXEC);

@@ -34,7 +34,7 @@ std::error_code TClaimHold::Hold(const std::u16string& path) {
   Release();
   int error = 0;
   handle_ = LockFile(path, error);
-  return handle_ >= 0 ? std::error_code() : std::error_code(error, std::generic_category());
+  return handle_ >= 0 ? std::error_code() : std::error_code(error, std::system_category());
 }
 
 void TClaimHold::Release() {

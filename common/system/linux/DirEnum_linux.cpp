@@ -2,10 +2,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "core/Text.h"
 #include "system/DirEnum.h"
+#include "system/ErrorText.h"
 
 namespace tarvelo {
 
@@ -30,7 +29,7 @@ std::error_code EnumerateFolder(
     const std::function<void(const std::u16string& name, bool isFolder)>& fn) {
   // opendir opens its descriptor close-on-exec.
   DIR* dir = opendir(ToUtf8(folder).c_str());
-  if (dir == nullptr) return {errno, std::generic_category()};
+  if (dir == nullptr) return LastSystemError();
   DirHandle guard{dir};
   while (const dirent* entry = readdir(dir)) {
     fn(FromUtf8(entry->d_name), IsFolder(dir, entry));

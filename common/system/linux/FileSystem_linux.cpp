@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Text.h"
+#include "system/ErrorText.h"
 #include "system/FileSystem.h"
 
 namespace tarvelo {
@@ -38,10 +39,6 @@ std::vector<std::string> MissingAncestors(const std::string& path) {
   return missing;
 }
 
-std::error_code Errno() {
-  return {errno, std::generic_category()};
-}
-
 }  // namespace
 
 bool DirectoryExists(const std::u16string& path) {
@@ -58,9 +55,9 @@ std::error_code ForceDirectories(const std::u16string& path) {
   if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
   std::error_code failed;
   for (const auto& level : MissingAncestors(dir)) {
-    if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST && !failed) failed = Errno();
+    if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST && !failed) failed = LastSystemError();
   }
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST && !failed) failed = Errno();
+  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST && !failed) failed = LastSystemError();
   if (IsDir(dir)) return {};
   return failed ? failed : std::make_error_code(std::errc::not_a_directory);
 }
@@ -69,7 +66,7 @@ std::error_code ForceSpoolDirectory(const std::u16string& spoolDir) {
   std::string dir = StripTrailingSlashes(ToUtf8(spoolDir));
   if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
   // The last level only: without the level above, mkdir fails and nothing is made.
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Errno();
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return LastSystemError();
   if (!IsOwnSpoolFolder(spoolDir)) return std::make_error_code(std::errc::operation_not_permitted);
   return {};
 }
@@ -95,13 +92,13 @@ bool MayMakeSpoolFolder(const std::u16string& dir) {
 std::error_code RenameFile(const std::u16string& from, const std::u16string& to) {
   if (renameat2(AT_FDCWD, ToUtf8(from).c_str(), AT_FDCWD, ToUtf8(to).c_str(), RENAME_NOREPLACE) !=
       0) {
-    return Errno();
+    return LastSystemError();
   }
   return {};
 }
 
 std::error_code RemoveFile(const std::u16string& path) {
-  if (unlink(ToUtf8(path).c_str()) != 0) return Errno();
+  if (unlink(ToUtf8(path).c_str()) != 0) return LastSystemError();
   return {};
 }
 

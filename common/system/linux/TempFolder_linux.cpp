@@ -2,11 +2,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "core/Text.h"
+#include "system/ErrorText.h"
 #include "system/TempFolder.h"
 
 namespace tarvelo {
@@ -27,7 +27,7 @@ std::error_code TTempFolder::Make() {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkdtemp makes a fresh folder 0700 and never takes an existing name.
-  if (!mkdtemp(name.data())) return {errno, std::generic_category()};
+  if (!mkdtemp(name.data())) return LastSystemError();
   path_ = FromUtf8(name.data());
   return {};
 }
