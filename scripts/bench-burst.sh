@@ -99,6 +99,7 @@ done
 sample() {
   perl -e '
     my ($install, $gs, $spool, $work) = @ARGV;
+    my %cpu;
     sub slurp { open(my $f, "<", $_[0]) or return ""; local $/; my $t = <$f>; $t // "" }
     until (-e "$work/stop") {
       my (%conv, @gs, $pss, $anon);
@@ -116,10 +117,17 @@ sample() {
         open(my $f, ">", "$work/gs-args.part"); print $f slurp("/proc/$busy[0]/cmdline"); close $f;
         rename("$work/gs-args.part", "$work/gs-args");
       }
+      for my $p (keys %conv) { # time on a core of all its threads, ns
+        my $t = 0;
+        for my $s (glob("/proc/$p/task/*/schedstat")) { $t += (split / /, slurp($s))[0] // 0 }
+        $cpu{$p} = $t if $t;
+      }
       my $waiting = () = glob("$spool/*.ps");
       printf "%d %d %d %d %d\n", scalar(keys %conv), scalar(@busy), $waiting, $pss // 0, $anon // 0;
       select(undef, undef, undef, 0.05);
-    }' "$install" "$(readlink -f "$gs_bin")" "$spool" "$work"
+    }
+    open(my $c, ">", "$work/cpu"); printf $c "%d\n", $cpu{$_} / 1000 for keys %cpu; close $c;
+    ' "$install" "$(readlink -f "$gs_bin")" "$spool" "$work"
 }
 
 # Whether all jobs are converted: none left in the spool folder, every PDF complete.
@@ -170,6 +178,8 @@ burst_once() {
     awk -v slots="$slots" '$3 > 0 { n++; b[$2 > slots ? slots : $2]++ }
       END { printf "samples with jobs waiting: %d; busy slots of %d:", n, slots
         for (i = 0; i <= slots; i++) printf " %d in %.0f%%", i, n ? 100 * b[i] / n : 0; print "" }' "$work/samples"
+    awk '{ s += $1 } END { printf "converters on a core: %.2f s in all, until the burst ended\n", s / 1e6 }' "$work/cpu"
+    awk '$1 > 10000 { print $1 / 1e6 }' "$work/cpu" | bench_figure "on a core, each converter that showed a window"
     awk '$1 > c { c = $1 } $4 > p { p = $4 } $5 > o { o = $5 }
       END { printf "peak: %d converters at once; summed PSS %.0f MB, own memory (Pss_Anon) %.0f MB\n", c, p / 1024, o / 1024 }' "$work/samples"
   } >"$work/round-$round.txt"

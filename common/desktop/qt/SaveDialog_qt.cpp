@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -94,7 +95,12 @@ bool TSaveDialog::Execute() {
   dialog.show();
   dialog.raise();
   dialog.activateWindow();
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const int answer = dialog.exec();
+  // Kept for a quick return, the answered dialog no longer follows its folder: each converter's
+  // would read the folder again for every PDF written there.
+  if (auto* model = dialog.findChild<QFileSystemModel*>())
+    model->setOption(QFileSystemModel::DontWatchForChanges);
+  if (answer != QDialog::Accepted) return false;
   if (dialog.chosen.isEmpty()) {
     // A platform's own dialog does not go through accept().
     const QStringList selected = dialog.selectedFiles();
