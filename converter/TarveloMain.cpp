@@ -49,20 +49,23 @@ const char16_t kClaimLeft[] =
 // give it back while it is converted.
 TClaimHold ClaimHold;
 
+// Starts the converter for the jobs left, unless one waits in line for the turn already (it
+// looks for jobs once it has it) or the shutdown signal came.
+void StartSuccessor() {
+  if (!ShutdownFlag && !ConverterWaitsInLine(Namespace)) LaunchConverter(GetInstallDir());
+}
+
 // Gives the converters' turn back, then looks for waiting jobs, in this order: a job written
 // before the release is seen here, and one written after it starts a converter that gets the
-// turn. Starts one successor at most, none after the shutdown signal, none while one waits in
-// line for the turn (it looks for jobs once it has it), and none for jobs that this converter
-// could not claim itself (its successor would fail the same way).
+// turn. Starts one successor at most, and none for jobs that this converter could not claim
+// itself (its successor would fail the same way).
 void PassTheTurn(const std::vector<std::u16string>& couldNotClaim = {}) {
   static bool passed = false;
   if (passed) return;
   passed = true;
   ReleaseConverterTurn();
   if (ShutdownFlag || !IsOwnSpoolFolder(SpoolDir)) return;
-  if (JobsWaiting(SpoolDir, couldNotClaim) && !ConverterWaitsInLine(Namespace)) {
-    LaunchConverter(GetInstallDir());
-  }
+  if (JobsWaiting(SpoolDir, couldNotClaim)) StartSuccessor();
 }
 
 // The job is done with; where it cannot go, the user is told, so that it does not come back at
@@ -197,6 +200,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     if (const std::optional<TClaim> claim = ClaimFirstJob(jobs, ClaimHold)) {
       for (size_t i = claim->index; i < jobs.size(); ++i) SpoolFiles->push_back({jobs[i], 0});
       (*SpoolFiles)[0].Text = claim->path;
+      // More jobs wait: their converter starts now and waits in line, ready when this dialog is
+      // answered, instead of starting only then.
+      if (SpoolFiles->size() > 1) StartSuccessor();
     } else {
       PassTheTurn(jobs);
     }
@@ -303,10 +309,12 @@ int32_t TMainForm::Convert(const std::u16string& claimedFile) {
   // Beyond as many conversions at once as there are cores, this one waits, its panel busy.
   // A slot that cannot be had at all bounds nothing: the conversion runs without one.
   while (TakeConversionSlot(Namespace) == TLockTry::Busy) {
-    if (StopRequested) return -1;
+    if (StopRequested) {
+      ReleaseConversionSlot();
+      return -1;
+    }
     Application().ProcessMessages();
-    // Short, so that a slot given up is soon busy again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ConversionSlotPause(Namespace)));
   }
   if (StopRequested) {
     ReleaseConversionSlot();

@@ -11,9 +11,10 @@ using namespace tarvelo;
 using namespace tarvelo::converter;
 
 namespace {
-// Long enough for a holder that passes the turn on, or has just died, to let go of it; short
-// enough that one in line behind an open dialog soon makes room again.
-constexpr int kTurnWait = 2000;
+// The first in line waits as long as a user may leave a save dialog open: it is ready when the
+// dialog is answered, and those behind it do not start their toolkits one after the other in
+// the meantime. Past this, the holder starts a converter itself when it passes the turn on.
+constexpr int kTurnWait = 5 * 60 * 1000;
 
 // A converter that cannot have the turn ends before anything is initialised (no window system,
 // no window: milliseconds instead of a toolkit's start-up); the holder, or the one in line, looks

@@ -150,9 +150,13 @@ burst_once() {
   for _ in $(seq 500); do grep -q '^ready' "$work/answers" && break; sleep 0.01; done
   sample >"$work/samples" &
   local sampler=$!
-  for i in $(seq -w 1 "$jobs"); do cp "$work/Job$i.ps" "$spool/0123456789abcdeJob$i.ps.part"; done
+  # Written beside the spool folder, on its file system, so that the spool folder sees the jobs
+  # appear under their names, as the printing component publishes them (no event before).
+  rm -rf "$work/common/stage"
+  mkdir "$work/common/stage"
+  for i in $(seq -w 1 "$jobs"); do cp "$work/Job$i.ps" "$work/common/stage/0123456789abcdeJob$i.ps"; done
   start=$EPOCHREALTIME
-  for i in $(seq -w 1 "$jobs"); do mv "$spool/0123456789abcdeJob$i.ps.part" "$spool/0123456789abcdeJob$i.ps"; done
+  for i in $(seq -w 1 "$jobs"); do mv "$work/common/stage/0123456789abcdeJob$i.ps" "$spool/"; done
   # The watcher hears close-write: each job is opened and closed for writing as the printing
   # component closes it, never made anew (a converter may have claimed it already).
   for i in $(seq -w 1 "$jobs"); do

@@ -13,6 +13,7 @@ TUserLock g_turn;
 TUserLock g_line;
 int g_linePlace = -1;
 TUserLock g_slot;
+TUserLock g_slotGate;
 TUserLock g_place;
 int g_placeNumber = -1;
 std::u16string g_failure;
@@ -50,14 +51,19 @@ void ReleasePlaceInLine() {
 
 namespace {
 
-// Moves up to the place ahead when it is free: that one is taken before ours is let go, so that
-// a converter in line never holds no place.
+// How long the first in line looks for the turn every 5 ms, and how often those in line look
+// whether they are still needed.
+constexpr std::chrono::milliseconds kQuickWait{2000};
+constexpr std::chrono::milliseconds kLookAhead{500};
+
 // Whether another converter holds place i now (one that cannot be had at all has nobody in it).
 bool Waits(const std::u16string& ns, int place) {
   TUserLock probe;
   return probe.TryTake(lockname::Line(ns, place)) == TLockTry::Busy;
 }
 
+// Moves up to the place ahead when it is free: that one is taken before ours is let go, so that
+// a converter in line never holds no place.
 void MoveUp(const std::u16string& ns) {
   TUserLock ahead;
   if (ahead.TryTake(lockname::Line(ns, g_linePlace - 1)) != TLockTry::Taken) return;
@@ -95,21 +101,33 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
       return TTurnWait::Signalled;
     }
     MoveUp(ns);
-    if (round % 10 == 0 && g_linePlace > 0 && !stillNeeded()) {
+    if (round % (kLookAhead.count() / 50) == 0 && g_linePlace > 0 && !stillNeeded()) {
       ReleasePlaceInLine();
       return TTurnWait::NotTaken;
     }
   }
   if (onceFirstInLine) onceFirstInLine();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (signal.Changed(5)) {
+  using std::chrono::steady_clock;
+  const auto start = steady_clock::now();
+  const auto until = start + std::chrono::milliseconds(milliseconds);
+  auto nextLook = start + kLookAhead;
+  for (auto now = start; now < until; now = steady_clock::now()) {
+    // Quick to follow a holder that answers at once (a burst); one that takes its time is
+    // followed as soon as nobody notices, at fewer wake-ups.
+    if (signal.Changed(now - start < kQuickWait ? 5 : 50)) {
       ReleasePlaceInLine();
       return TTurnWait::Signalled;
     }
     if (TakeConverterTurn(ns) == TLockTry::Taken) {
       ReleasePlaceInLine();  // the next one may move up now
       return TTurnWait::Taken;
+    }
+    if (now >= nextLook) {
+      nextLook = now + kLookAhead;
+      if (!stillNeeded()) {
+        ReleasePlaceInLine();  // the jobs went elsewhere
+        return TTurnWait::NotTaken;
+      }
     }
   }
   // The place first, then the turn once more: a holder that gives the turn back after this
@@ -130,13 +148,19 @@ TLockTry TakeConversionSlot(const std::u16string& ns) {
   if (g_slot.Held()) return TLockTry::Taken;
   for (int i = 0; i < ConversionSlotCount(); ++i) {
     const TLockTry tried = g_slot.TryTake(lockname::Slot(ns, i));
+    if (tried == TLockTry::Taken) g_slotGate.Release();  // the next one waiting is first now
     if (tried != TLockTry::Busy) return tried;
   }
   return TLockTry::Busy;
 }
 
+int ConversionSlotPause(const std::u16string& ns) {
+  return g_slotGate.TryTake(lockname::SlotGate(ns)) == TLockTry::Taken ? 5 : 50;
+}
+
 void ReleaseConversionSlot() {
   g_slot.Release();
+  g_slotGate.Release();
 }
 
 int TakePanelPlace(const std::u16string& ns) {

@@ -36,9 +36,10 @@ enum class TTurnWait { Taken, NotTaken, Signalled };
 // converters ahead of it (by default only the first is needed: one in line, any other ends at
 // once), and ends as soon as it is not. At
 // place 0 it runs onceFirstInLine (what it can do beforehand, so that the turn finds it ready)
-// and waits for the turn up to milliseconds. The one in line looks for jobs once it has the
-// turn. Signalled: a file name changed in signalFolder (the shutdown signal) while it waited; it
-// then holds nothing.
+// and waits for the turn up to milliseconds, looking every 5 ms for the first two seconds and
+// every 50 ms after them, and only while it is still needed. The one in line looks for jobs once it
+// has the turn. Signalled: a file name changed in signalFolder (the shutdown signal) while it
+// waited; it then holds nothing.
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
                              int milliseconds, const std::function<void()>& onceFirstInLine = {},
                              const std::function<bool(int ahead)>& needed = {});
@@ -60,6 +61,11 @@ std::u16string ConverterTurnFailure();
 // slot of namespace ns without waiting: Taken when this process holds one now, Busy when all are
 // held, Failed when none can be had at all. The system frees a slot when its holder dies.
 [[nodiscard]] TLockTry TakeConversionSlot(const std::u16string& ns);
+// While all slots are busy: how long to pause, in milliseconds, before trying again. The first
+// converter waiting (it holds the slots' gate until it has a slot) tries every 5 ms, so that a
+// slot given up is busy again at once; the others only every 50 ms, to become the first.
+int ConversionSlotPause(const std::u16string& ns);
+// Gives the slot back (and the gate, when waiting ends without a slot).
 void ReleaseConversionSlot();
 // How many slots there are: the number of cores this process may use, at least 1.
 int ConversionSlotCount();

@@ -57,6 +57,9 @@ std::u16string Line(const std::u16string& ns, int place) {
 std::u16string Slot(const std::u16string& ns, int index) {
   return ns + u"_slot" + IntToStr(index);
 }
+std::u16string SlotGate(const std::u16string& ns) {
+  return ns + u"_slotgate";
+}
 std::u16string PanelPlace(const std::u16string& ns, int index) {
   return ns + u"_panel" + IntToStr(index);
 }

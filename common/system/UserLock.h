@@ -44,6 +44,7 @@ std::u16string Guard(const std::u16string& ns);
 std::u16string Turn(const std::u16string& ns);
 std::u16string Line(const std::u16string& ns, int place);
 std::u16string Slot(const std::u16string& ns, int index);
+std::u16string SlotGate(const std::u16string& ns);
 std::u16string PanelPlace(const std::u16string& ns, int index);
 }  // namespace lockname
 

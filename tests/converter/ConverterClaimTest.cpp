@@ -21,8 +21,9 @@ struct ClaimCase {
 };
 
 // Each case in its own installation, all side by side; converters they start are recorded, not
-// run. A converter that claimed a job stays in its conversion run, holding the turn, and hands
-// nothing on meanwhile (it is ended at the end); one that claimed nothing ends quietly.
+// run. A converter that claimed a job stays in its conversion run, holding the turn (it is ended
+// at the end), and starts one converter for the jobs left, at once, so that it waits in line
+// ready for the next dialog; one that claimed nothing ends quietly.
 TEST(ConverterClaim, ClaimsAtMostOneJobAndStartsNoOtherConverterWhileItConverts) {
   const ClaimCase cases[] = {
       {"one job", std::vector<std::string>{"A.ps"}, {{"A.tmp"}}},
@@ -72,7 +73,8 @@ TEST(ConverterClaim, ClaimsAtMostOneJobAndStartsNoOtherConverterWhileItConverts)
     EXPECT_NE(std::find(run->c.outcomes.begin(), run->c.outcomes.end(), after),
               run->c.outcomes.end())
         << "spool folder holds " << testing::PrintToString(after);
-    EXPECT_TRUE(RecordedStarts(run->inst).empty());
+    const size_t jobs = run->c.jobs ? run->c.jobs->size() : 0;
+    EXPECT_EQ(RecordedStarts(run->inst).size(), jobs > 1 ? 1u : 0u);
     if (!run->conv.Running()) {
       EXPECT_EQ(run->conv.WaitExit(kProgramWait), 0);
     }

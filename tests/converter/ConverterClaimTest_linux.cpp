@@ -3,6 +3,7 @@
 // A converter that cannot have the turn waits in line before it needs a window system, or ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -64,19 +65,20 @@ TEST(ConverterClaimLinux, JobThatCannotBeHeldGoesAsideOnceAndComesNoMore) {
   EXPECT_TRUE(fs::exists(target));
 }
 
-// While a dialog holds the turn, one converter waits in line for it, and any further one ends at
-// once with 0, before it starts the toolkit (it runs without any display). When the holder dies,
-// the one in line goes on at once and shows the dialog for the job left.
+// While a dialog holds the turn and more jobs wait, the holder's successor waits in line for it
+// (started as the holder claimed, so that it is ready when the dialog is answered), and any
+// further converter ends at once with 0, before it starts the toolkit (it runs without any
+// display). When the holder dies, the one in line goes on at once and shows the dialog for the
+// job left.
 TEST(ConverterTurnLinux, OneWaitsInLineTheNextEndsBeforeItNeedsADisplay) {
   Installation inst;
   PutJobs(inst, {"A.ps", "B.ps"});
   ChildProcess holder;
   ASSERT_TRUE(StartConverter(holder, inst));
-  ASSERT_TRUE(WaitForShownWindow(OwnerOf(holder), kSaveDialogCaption, kProgramWait));
-
-  ChildProcess inLine;
-  ASSERT_TRUE(StartConverter(inLine, inst));
+  const auto first = WaitForShownWindow(OwnerOf(holder), kSaveDialogCaption, kProgramWait);
+  ASSERT_TRUE(first);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
   Env env;
   for (const auto& [key, value] : inst.env()) {
     if (key != "QT_QPA_PLATFORM") env.emplace_back(key, value);
@@ -87,14 +89,33 @@ TEST(ConverterTurnLinux, OneWaitsInLineTheNextEndsBeforeItNeedsADisplay) {
   ChildProcess next;
   ASSERT_TRUE(next.Start(inst.converter(), {}, env, inst.dir()));
   EXPECT_EQ(next.WaitExit(std::chrono::milliseconds(1500)), 0);
-  EXPECT_TRUE(inLine.Running()) << "the one in line waits for the turn";
-  EXPECT_FALSE(FindShownWindow(OwnerOf(inLine), kSaveDialogCaption));
+  const WindowOwner anyConverter{0, inst.converter()};
+  EXPECT_EQ(ShownWindows(anyConverter, kSaveDialogCaption).size(), 1u) << "the holder's alone";
 
   holder.Kill();
-  auto dialog = WaitForShownWindow(OwnerOf(inLine), kSaveDialogCaption, std::chrono::seconds(2));
-  ASSERT_TRUE(dialog) << "the holder's death hands the turn on at once";
-  ASSERT_TRUE(PressEscape(*dialog));
-  EXPECT_EQ(inLine.WaitExit(kProgramWait), 0);
+  // The dead holder's claim comes again, and the job left; each converter's successor is waiting
+  // by the time its dialog shows.
+  std::string previous = *first;  // a dead client's window may stay listed a moment
+  for (int round = 0; round < 2; ++round) {
+    std::string dialog;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          for (const std::string& w : ShownWindows(anyConverter, kSaveDialogCaption)) {
+            if (w != previous) dialog = w;
+          }
+          return !dialog.empty();
+        },
+        std::chrono::seconds(2)))
+        << "the turn is handed on at once";
+    const std::set<std::string> now = FileNames(inst.spoolDir());
+    EXPECT_EQ(std::count_if(now.begin(), now.end(),
+                            [](const std::string& name) { return name.ends_with(".tmp"); }),
+              1)
+        << "one job claimed: " << testing::PrintToString(now);
+    ASSERT_TRUE(PressEscape(dialog));
+    previous = dialog;
+  }
+  EXPECT_TRUE(PollUntil([&] { return FileNames(inst.spoolDir()).empty(); }, kProgramWait));
 }
 
 }  // namespace

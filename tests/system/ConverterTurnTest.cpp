@@ -55,11 +55,12 @@ TEST(UserLock, OneHolderAtATimeUntilReleased) {
 
 TEST(UserLock, EveryKindOfLockHasANameOfItsOwn) {
   const std::u16string ns = u"ns";
-  const std::set<std::u16string> names{
-      lockname::Guard(ns),         lockname::Turn(ns),     lockname::Line(ns, 0),
-      lockname::Slot(ns, 0),       lockname::Slot(ns, 1),  lockname::PanelPlace(ns, 0),
-      lockname::PanelPlace(ns, 1), lockname::Turn(u"ns2"), lockname::Line(ns, 1)};
-  EXPECT_EQ(names.size(), 9u);
+  const std::set<std::u16string> names{lockname::Guard(ns),         lockname::Turn(ns),
+                                       lockname::Line(ns, 0),       lockname::Slot(ns, 0),
+                                       lockname::Slot(ns, 1),       lockname::PanelPlace(ns, 0),
+                                       lockname::PanelPlace(ns, 1), lockname::Turn(u"ns2"),
+                                       lockname::Line(ns, 1),       lockname::SlotGate(ns)};
+  EXPECT_EQ(names.size(), 10u);
 }
 
 TEST_F(Turn, TakenWhereFreeAndOneWaitsInLineWhereHeld) {
@@ -155,8 +156,14 @@ TEST_F(Turn, SlotsAreBusyOnlyWhileAllAreHeld) {
     others.push_back(std::make_unique<Held>(lockname::Slot(ns, i)));
   }
   EXPECT_EQ(TakeConversionSlot(ns), TLockTry::Busy);
+  // Of those waiting, one at a time looks often: the first until it has a slot.
+  EXPECT_EQ(ConversionSlotPause(ns), 5);
+  const auto gate = [&] { return TUserLock().TryTake(lockname::SlotGate(ns)); };
+  EXPECT_EQ(gate(), TLockTry::Busy) << "another waits behind";
   others.back().reset();
   EXPECT_EQ(TakeConversionSlot(ns), TLockTry::Taken);
+  EXPECT_EQ(gate(), TLockTry::Taken) << "the next is first now";
+  ReleaseConversionSlot();
 }
 
 TEST_F(Turn, PanelsTakeTheLowestFreePlace) {
