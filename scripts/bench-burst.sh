@@ -182,7 +182,8 @@ burst_once() {
     awk -v slots="$slots" '$3 > 0 { n++; b[$2 > slots ? slots : $2]++ }
       END { printf "samples with jobs waiting: %d; busy slots of %d:", n, slots
         for (i = 0; i <= slots; i++) printf " %d in %.0f%%", i, n ? 100 * b[i] / n : 0; print "" }' "$work/samples"
-    awk '{ s += $1 } END { printf "converters on a core: %.2f s in all, until the burst ended\n", s / 1e6 }' "$work/cpu"
+    awk '{ s += $1 } END { printf "%.3f\n", s / 1e6 }' "$work/cpu" >"$work/cpu-$round"
+    echo "converters on a core: $(cat "$work/cpu-$round") s in all, until the burst ended"
     awk '$1 > 10000 { print $1 / 1e6 }' "$work/cpu" | bench_figure "on a core, each converter that showed a window"
     awk '$1 > c { c = $1 } $4 > p { p = $4 } $5 > o { o = $5 }
       END { printf "peak: %d converters at once; summed PSS %.0f MB, own memory (Pss_Anon) %.0f MB\n", c, p / 1024, o / 1024 }' "$work/samples"
@@ -217,5 +218,8 @@ bench_pairs "burst to the ${jobs}th complete PDF beside the same Ghostscript run
 for round in $(seq 2 "$pairs"); do
   echo "round $round:"
   sed 's/^/  /' "$work/round-$round.txt"
+  # Ghostscript's runs and the converters' own time share the cores: the burst can end no sooner.
+  sed -n "${round}p" "$work/pairs" | awk -v c="$(cat "$work/cpu-$round")" -v n="$slots" \
+    '$2 != "n/a" { printf "  no sooner than Ghostscript alone and the converters'"'"' time on %d cores: %.2f s, ratio %.2f\n", n, $2 + c / n, ($2 + c / n) / $2 }'
 done
 [ "$pairs" -gt 1 ] || sed 's/^/  /' "$work/round-1.txt"
