@@ -94,23 +94,28 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
     return TTurnWait::NotTaken;
   }
   TNameChangeWatch signal(signalFolder);
+  using std::chrono::steady_clock;
+  auto nextLook = steady_clock::now() + kLookAhead;
+  const auto timeToLook = [&](steady_clock::time_point now) {
+    if (now < nextLook) return false;
+    nextLook = now + kLookAhead;
+    return true;
+  };
   // Behind others: up one place whenever the one ahead is free, for as long as it is needed.
-  for (int round = 1; g_linePlace > 0; ++round) {
+  while (g_linePlace > 0) {
     if (signal.Changed(50)) {
       ReleasePlaceInLine();
       return TTurnWait::Signalled;
     }
     MoveUp(ns);
-    if (round % (kLookAhead.count() / 50) == 0 && g_linePlace > 0 && !stillNeeded()) {
+    if (g_linePlace > 0 && timeToLook(steady_clock::now()) && !stillNeeded()) {
       ReleasePlaceInLine();
       return TTurnWait::NotTaken;
     }
   }
   if (onceFirstInLine) onceFirstInLine();
-  using std::chrono::steady_clock;
   const auto start = steady_clock::now();
   const auto until = start + std::chrono::milliseconds(milliseconds);
-  auto nextLook = start + kLookAhead;
   for (auto now = start; now < until; now = steady_clock::now()) {
     // Quick to follow a holder that answers at once (a burst); one that takes its time is
     // followed as soon as nobody notices, at fewer wake-ups.
@@ -122,12 +127,9 @@ TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& sig
       ReleasePlaceInLine();  // the next one may move up now
       return TTurnWait::Taken;
     }
-    if (now >= nextLook) {
-      nextLook = now + kLookAhead;
-      if (!stillNeeded()) {
-        ReleasePlaceInLine();  // the jobs went elsewhere
-        return TTurnWait::NotTaken;
-      }
+    if (timeToLook(now) && !stillNeeded()) {
+      ReleasePlaceInLine();  // the jobs went elsewhere
+      return TTurnWait::NotTaken;
     }
   }
   // The place first, then the turn once more: a holder that gives the turn back after this
