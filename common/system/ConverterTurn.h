@@ -34,12 +34,11 @@ enum class TTurnWait { Taken, NotTaken, Signalled };
 // mistaken for one that keeps it. A converter in line takes the lowest free place and moves up
 // whenever the place ahead is free; it stays only while needed(ahead) says so for the number of
 // converters ahead of it (by default only the first is needed: one in line, any other ends at
-// once), and ends as soon as it is not. At
-// place 0 it runs onceFirstInLine (what it can do beforehand, so that the turn finds it ready)
-// and waits for the turn up to milliseconds, looking every 5 ms for the first two seconds and
-// every 50 ms after them, and only while it is still needed. The one in line looks for jobs once it
-// has the turn. Signalled: a file name changed in signalFolder (the shutdown signal) while it
-// waited; it then holds nothing.
+// once), and ends as soon as it is not. At place 0 it runs onceFirstInLine (what it can do
+// beforehand, so that the turn finds it ready) and waits for the turn up to milliseconds,
+// looking every 5 ms for the first two seconds and every 50 ms after them, and only while it is
+// still needed. The one in line looks for jobs once it has the turn. Signalled: a file name
+// changed in signalFolder (the shutdown signal) while it waited; it then holds nothing.
 TTurnWait AwaitConverterTurn(const std::u16string& ns, const std::u16string& signalFolder,
                              int milliseconds, const std::function<void()>& onceFirstInLine = {},
                              const std::function<bool(int ahead)>& needed = {});

@@ -1,10 +1,10 @@
 #pragma once
 // A lock of the user's own, for the watcher's guard and the converters' turn, place in line,
-// slots and panel places: per user (on Windows one for all of the user's sessions), released by
-// the system when its holder dies, and out of other users' reach (never a name in a shared folder
-// that another user could take first). Backends: win32/UserLock_win.cpp (LockFileEx on a file in
-// the user's local application data), linux/UserLock_linux.cpp (flock on a file in the user's
-// runtime folder, else in ~/.cache/tarvelo-locks).
+// slots (and their gate) and panel places: per user (on Windows one for all of the user's
+// sessions), released by the system when its holder dies, and out of other users' reach (never a
+// name in a shared folder that another user could take first). Backends: win32/UserLock_win.cpp
+// (LockFileEx on a file in the user's local application data), linux/UserLock_linux.cpp (flock on a
+// file in the user's runtime folder, else in ~/.cache/tarvelo-locks).
 #include <cstdint>
 #include <string>
 #include <utility>
