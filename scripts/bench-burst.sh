@@ -7,8 +7,9 @@
 # cores. A PDF counts once its job is deleted by its converter and the PDF is complete (its end
 # marker, pdfinfo). Also: converters started (the tests' recorder in the converter's place notes
 # each start), how many ended without a window, answer to next dialog, and sampled every 50 ms
-# the busy conversion slots (Ghostscripts of converters) while jobs wait, and the peak of summed
-# PSS and own memory (Pss_Anon) of converters and Ghostscripts.
+# the busy conversion slots (Ghostscripts of converters) while jobs wait, the converters' own
+# time on a core and how soon Ghostscript alone and that time on the measured cores could end
+# the burst, and the peak of summed PSS and own memory (Pss_Anon) of converters and Ghostscripts.
 # Usage: scripts/bench-burst.sh [--pairs N] [--cores LIST] [build folder]
 #   build folder: holds bin/tarvelo, bin/tarvelohelper, bin/tarvelo-setup (default
 #   build/linux-release, built here), e.g. of an older commit.
@@ -95,7 +96,8 @@ done
 
 # One pass of perl over /proc every 50 ms until $work/stop: "<converters> <busy slots (their
 # Ghostscripts)> <jobs waiting> <summed PSS kB> <summed Pss_Anon kB>" a line, and the first
-# converter's Ghostscript command line (NUL-separated) into gs-args.
+# converter's Ghostscript command line (NUL-separated) into gs-args; at the stop each converter's
+# time on a core (all its threads' schedstat, in µs, as last seen) a line into cpu.
 sample() {
   perl -e '
     my ($install, $gs, $spool, $work) = @ARGV;
@@ -184,6 +186,7 @@ burst_once() {
         for (i = 0; i <= slots; i++) printf " %d in %.0f%%", i, n ? 100 * b[i] / n : 0; print "" }' "$work/samples"
     awk '{ s += $1 } END { printf "%.3f\n", s / 1e6 }' "$work/cpu" >"$work/cpu-$round"
     echo "converters on a core: $(cat "$work/cpu-$round") s in all, until the burst ended"
+    # Those that ended in line used a few milliseconds at most.
     awk '$1 > 10000 { print $1 / 1e6 }' "$work/cpu" | bench_figure "on a core, each converter that showed a window"
     awk '$1 > c { c = $1 } $4 > p { p = $4 } $5 > o { o = $5 }
       END { printf "peak: %d converters at once; summed PSS %.0f MB, own memory (Pss_Anon) %.0f MB\n", c, p / 1024, o / 1024 }' "$work/samples"
