@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 
 #include "desktop/SaveDialog.h"
 #include "desktop/qt/QtDesktop_p.h"
@@ -97,9 +98,13 @@ bool TSaveDialog::Execute() {
   dialog.activateWindow();
   const int answer = dialog.exec();
   // Kept for a quick return, the answered dialog no longer follows its folder: each converter's
-  // would read the folder again for every PDF written there.
-  if (auto* model = dialog.findChild<QFileSystemModel*>())
-    model->setOption(QFileSystemModel::DontWatchForChanges);
+  // would read the folder again for every PDF written there. Not at once: ending the watch closes
+  // its inotify descriptor, which waits for the kernel (10-20 ms) and would delay what the answer
+  // starts; queued, it runs in the first message handling after that, Ghostscript already running.
+  if (auto* model = dialog.findChild<QFileSystemModel*>()) {
+    QTimer::singleShot(0, model,
+                       [model] { model->setOption(QFileSystemModel::DontWatchForChanges); });
+  }
   if (answer != QDialog::Accepted) return false;
   if (dialog.chosen.isEmpty()) {
     // A platform's own dialog does not go through accept().
