@@ -66,7 +66,12 @@ TEST(PanelQt, GaugeFillsTheClientAreaAndTheLabelIsDrawnOnTheSurface) {
   EXPECT_FALSE(label->autoFillBackground()) << "transparent";
   EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(label->font().pixelSize(), kFormFontPixels);
+  // Sized to its text once shown, and again for each new text while shown (the countdown).
+  form.Label3.SetVisible(true);
   EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
+  form.Label3.SetCaption(u"Dieses Fenster schließt sich in 10 Sekunden, wenn Sie nichts tun.");
+  EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its new text";
+  EXPECT_EQ(form.Label3.Width(), label->width());
 }
 
 // The dialog is looked at from inside its modal loop (timers tick there), then answered.
