@@ -6,7 +6,9 @@
 #   a bare program calling GetSaveFileNameW, both through the build's wine-run.sh;
 # - answer to job deleted, for jobs of 1 and 36 pages: the converter beside the same Ghostscript
 #   command run directly (its arguments recorded from the converter's run), both through the same
-#   start-noting link in place of Ghostscript; and answer to Ghostscript's start.
+#   start-noting link in place of Ghostscript; and answer to Ghostscript's start. Under Wine for
+#   1 page: the Windows build (the tests' forwarder to the system's gs in Ghostscript's place)
+#   beside the same command started and awaited inside Wine by tarvelo_timed_run.exe;
 # The answer is a key press through XTEST by tarvelo_bench_answer, which waits on the X server
 # already, and its clock starts at the press. As root also the 36-page manual through a private
 # cupsd's queue to the installation's watcher (lp to dialog, answer to deletion).
@@ -53,6 +55,7 @@ conv_pid="" watcher_pid=""
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
   stop_started "$conv_pid" "$watcher_pid"
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   declare -F cupsd_stop >/dev/null && cupsd_stop
   [ -n "${winbuild:-}" ] && "$winbuild/wine-run.sh" --end-slots
   rm -rf "$work"
@@ -181,7 +184,8 @@ win_once() { # COMMAND...: prints the start to dialog of a program started throu
 if [ -n "$windows" ] && command -v wine >/dev/null; then
   winbuild=$PWD/build/bench-win
   if { cmake --preset windows -B "$winbuild" &&
-    cmake --build "$winbuild" -j2 --target tarvelo tarvelo_bare_save_dialog; } >/dev/null 2>&1; then
+    cmake --build "$winbuild" -j2 --target tarvelo tarvelo_bare_save_dialog tarvelo_timed_run \
+      tarvelo_gs_forward; } >/dev/null 2>&1; then
     # The first start makes the prefix and the slot's X server, pinned like all that follow.
     # WINEPREFIX stays out of our environment: the launcher ends every other process that has it.
     bench_pinned env -u DISPLAY "$winbuild/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1
@@ -189,6 +193,8 @@ if [ -n "$windows" ] && command -v wine >/dev/null; then
     winst="$work/wininstall" wns="bench-$$"
     make_installation "$winst" "$wns"
     cp "${win_converter:-$winbuild/bin/tarvelo.exe}" "$winst/tarvelo.exe"
+    wgs="$winst/gs/gs8.70/bin/gswin32c.exe"
+    cp "$winbuild/tests/ghostscript/tarvelo_gs_forward.exe" "$wgs"
     wspool="$wprefix/drive_c/ProgramData/tarvelo/$wns/$wuser"
     wsettings="$wprefix/drive_c/users/$wuser/AppData/Roaming/tarvelo/$wns"
     mkdir -p "$wspool" "$wsettings" "$wprefix/drive_c/bench-out"
@@ -203,6 +209,53 @@ if [ -n "$windows" ] && command -v wine >/dev/null; then
     done
     paste -d ' ' "$work/wconv.txt" "$work/wbare.txt" |
       bench_pairs "Wine: start to save dialog, converter beside GetSaveFileNameW"
+
+    # Answer to job deleted, 1 page: Return in the converter's dialog (the PDF into C:\bench-out),
+    # beside the converter's Ghostscript command (the Linux run's arguments, the job and the output
+    # as Z: paths) timed inside Wine. With a window manager on the slot's server: Wine waits for
+    # one to withdraw a closing window, up to 2 s, which every dialog's answer would count.
+    wm_pid=""
+    if command -v openbox >/dev/null; then
+      bench_pinned openbox >/dev/null 2>&1 &
+      wm_pid=$!
+      sleep 0.5
+    else
+      say "no openbox: under Wine each answer counts Wine's 2 s wait for a window manager"
+    fi
+    wpath() { printf 'Z:%s' "${1//\//\\}"; }
+    wargs=()
+    [ -s "$work/gs-args" ] && mapfile -d '' wargs < <(bench_gs_command "$work/gs-args" \
+      "$(wpath "$work/out/direct.pdf")" "$(wpath "$work/job1.ps")")
+    : >"$work/wrun.txt"
+    for _ in $(seq "$pairs"); do
+      [ ${#wargs[@]} -gt 0 ] || break
+      rm -f "$wprefix/drive_c/bench-out/"* "$work/out/"*
+      cp "$work/job1.ps" "$wspool/0123456789abcdeJob1.ps"
+      answer_start Return 300 --gone "$wspool/0123456789abcdeJob1.tmp"
+      (env -u DISPLAY "$winbuild/wine-run.sh" "$winst/tarvelo.exe" >/dev/null 2>&1) &
+      conv_pid=$!
+      wait "$answer_pid"
+      c=n/a
+      if [ -n "$(answer_at gone)" ] && [ -s "$wprefix/drive_c/bench-out/Job1.pdf" ]; then
+        c=$(diff_or_na "$(answer_at answer)" "$(answer_at gone)")
+      fi
+      : >"$winst/res/stop-$RANDOM" # the shutdown signal ends it
+      for _ in $(seq 100); do kill -0 "$conv_pid" 2>/dev/null || break; sleep 0.05; done
+      stop_started "$conv_pid"
+      conv_pid=""
+      rm -f "$winst/res/stop-"* "$wspool/"*
+      a=$(bench_pinned env -u DISPLAY "$winbuild/wine-run.sh" \
+        "$winbuild/tests/tarvelo_timed_run.exe" "$(wpath "$wgs")" "${wargs[@]}" 2>/dev/null | tr -d '\r')
+      if [ -n "$a" ] && [ -s "$work/out/direct.pdf" ]; then
+        a=$(awk -v ms="$a" 'BEGIN { print ms / 1000 }')
+      else
+        a=n/a
+      fi
+      echo "$c $a" >>"$work/wrun.txt"
+    done
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    bench_pairs "Wine: answer to job deleted, 1 page(s), converter beside Ghostscript alone" \
+      <"$work/wrun.txt"
     rm -rf "$wspool" "$wsettings" "$wprefix/drive_c/bench-out"
   else
     say "could not build the Windows converter; Wine not measured"

@@ -55,6 +55,46 @@ TEST(PanelWine, LabelIsSizedToItsTextInTheFormsFont) {
   ReleaseDC(nullptr, dc);
 }
 
+// The close box's hint: its tooltip is made once messages are handled after the box is first
+// shown (not while it is shown), carries the hint over the box, and covers nothing once hidden.
+TEST(PanelWine, CloseBoxTooltipCarriesTheHintOverTheBox) {
+  test::UseApplication();
+  TForm form;
+  form.SetLeft(100);
+  form.SetTop(100);
+  form.Show();
+  const HWND frame = detail::FormAccess::Of(form).frame;
+  form.SetCloseBox(true, u"Umwandlung abbrechen");
+  EXPECT_EQ(detail::FormAccess::Of(form).closeTip, nullptr) << "made later";
+  Application().ProcessMessages();
+  const HWND tip = detail::FormAccess::Of(form).closeTip;
+  ASSERT_NE(tip, nullptr);
+  auto tool = [&] {
+    static wchar_t text[128];
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = frame;
+    info.uId = 1;
+    info.lpszText = text;
+    text[0] = 0;
+    SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
+    return std::pair<std::wstring, RECT>(text, info.rect);
+  };
+  auto [text, rect] = tool();
+  EXPECT_EQ(text, L"Umwandlung abbrechen");
+  RECT client{};
+  GetClientRect(frame, &client);
+  const TRect box = CloseBoxRect(client.right - client.left);
+  EXPECT_EQ(rect.left, box.Left);
+  EXPECT_EQ(rect.top, box.Top);
+  EXPECT_EQ(rect.right, box.Right);
+  EXPECT_EQ(rect.bottom, box.Bottom);
+  form.SetCloseBox(false);
+  rect = tool().second;
+  EXPECT_TRUE(IsRectEmpty(&rect)) << "hidden box";
+}
+
 COLORREF PixelOf(HWND w, int x, int y) {
   HDC dc = GetDC(w);
   const COLORREF c = GetPixel(dc, x, y);

@@ -34,6 +34,10 @@ constexpr wchar_t kClientClass[] = L"TarveloClient";
 constexpr UINT kMsgRecheckPointer = WM_APP + 20;
 // Posted to a frame window: raise the form's first activation.
 constexpr UINT kMsgActivate = WM_APP + 21;
+// Posted to a frame window: make the close box's tooltip. Making a window takes a few
+// milliseconds (under Wine 4-5), which the box's first showing, as a conversion starts, is not to
+// wait for; the hint is needed only once the pointer comes.
+constexpr UINT kMsgMakeCloseTip = WM_APP + 22;
 
 HFONT CreateFormFont(int weight) {
   return CreateFontW(-kFormFontPixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -133,6 +137,23 @@ void Snap(const TForm& form, RECT* r) {
   *r = RECT{snapped.Left, snapped.Top, snapped.Right, snapped.Bottom};
 }
 
+void MakeCloseTip(TForm::Impl& form) {
+  if (form.closeTip) return;
+  form.closeTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.frame, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = form.frame;
+  tool.uId = 1;
+  tool.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(form.closeTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // The box's state as it is now: its rectangle and hint.
+  form.owner->SetCloseBox(form.owner->CloseBoxShown(), form.owner->CloseBoxHint());
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
@@ -199,6 +220,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kMsgActivate:
       if (TForm::Impl* form = FormOf(hwnd)) detail::ApplicationAccess::RaiseActivation(form->owner);
+      return 0;
+    case kMsgMakeCloseTip:
+      if (TForm::Impl* form = FormOf(hwnd)) MakeCloseTip(*form);
       return 0;
     case WM_CLOSE: {
       // Closing from the task bar ends the program as the main form's close does; the window
@@ -394,18 +418,9 @@ TForm::~TForm() {
 
 void TForm::UpdateCloseBox() {
   HWND frame = impl_->frame;
-  if (!impl_->closeTip && closeBoxShown_) {
-    impl_->closeTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                      WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, frame, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = frame;
-    tool.uId = 1;
-    tool.lpszText = const_cast<wchar_t*>(L"");
-    SendMessageW(impl_->closeTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (!impl_->closeTip && closeBoxShown_ && !impl_->closeTipDue) {
+    impl_->closeTipDue = true;
+    PostMessageW(frame, win::kMsgMakeCloseTip, 0, 0);
   }
   if (impl_->closeTip) {
     // Hidden: an empty rectangle that the pointer can never be in.

@@ -17,6 +17,7 @@
 #include <commctrl.h>
 #include <shobjidl.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,14 @@ class TApartment {
 
  private:
   HRESULT result_;
+};
+
+// The dialog and its apartment, kept past the answer (TSaveDialog::shown_): releasing them
+// (the dialog's objects, COM's clean-up) took 3-7 ms under Wine between the answer and what it
+// starts.
+struct TKeptDialog {
+  TApartment apartment;  // made first, ended last
+  TComPtr<IFileSaveDialog> dialog;
 };
 
 // The work area of the screen that holds the foreground window of another program (the one the
@@ -228,8 +237,10 @@ void Check(HRESULT result) {
 }  // namespace
 
 bool TSaveDialog::Execute() {
-  TApartment apartment;
-  TComPtr<IFileSaveDialog> dialog;
+  shown_.reset();
+  auto kept = std::make_shared<TKeptDialog>();
+  shown_ = kept;
+  TComPtr<IFileSaveDialog>& dialog = kept->dialog;
   Check(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                          reinterpret_cast<void**>(dialog.Out())));
 

@@ -19,7 +19,8 @@ struct TForm::Impl {
   HWND client = nullptr;
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
-  HWND closeTip = nullptr;  // the close box's tooltip, made when the box is first shown
+  HWND closeTip = nullptr;   // the close box's tooltip, made soon after the box is first shown
+  bool closeTipDue = false;  // its making is posted
   bool closeHot = false;
   bool closePressed = false;
 };
