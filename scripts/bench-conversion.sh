@@ -77,6 +77,16 @@ answer_start() {
 answer_at() { sed -n "s/^$1 \([0-9.]*\).*/\1/p" "$work/answer" | head -n 1; }
 diff_or_na() { if [ -n "$1" ] && [ -n "$2" ]; then awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; else echo n/a; fi; }
 
+# end_converter INSTALLATION SPOOL: the shutdown signal ends the converter ($conv_pid), at the
+# latest after 5 s; the signal and what is left in the spool folder go.
+end_converter() {
+  : >"$1/res/stop-$RANDOM"
+  for _ in $(seq 100); do kill -0 "$conv_pid" 2>/dev/null || break; sleep 0.05; done
+  stop_started "$conv_pid"
+  conv_pid=""
+  rm -f "$1/res/stop-"* "$2/"*
+}
+
 # The installation: the converter, res/global.ini, and in Ghostscript's place a link that notes
 # when it starts and with which arguments (NUL-separated), then becomes Ghostscript; the anchor is
 # started through the same link.
@@ -122,11 +132,7 @@ convert_once() {
   else
     echo "n/a n/a"
   fi
-  : >"$inst/res/stop-$RANDOM" # the shutdown signal ends it
-  for _ in $(seq 100); do kill -0 "$conv_pid" 2>/dev/null || break; sleep 0.05; done
-  stop_started "$conv_pid"
-  conv_pid=""
-  rm -f "$inst/res/stop-"* "$spool/"*
+  end_converter "$inst" "$spool"
 }
 
 # gs_once PAGES: the converter's last Ghostscript command through the same link, its output into
@@ -239,11 +245,7 @@ if [ -n "$windows" ] && command -v wine >/dev/null; then
       if [ -n "$(answer_at gone)" ] && [ -s "$wprefix/drive_c/bench-out/Job1.pdf" ]; then
         c=$(diff_or_na "$(answer_at answer)" "$(answer_at gone)")
       fi
-      : >"$winst/res/stop-$RANDOM" # the shutdown signal ends it
-      for _ in $(seq 100); do kill -0 "$conv_pid" 2>/dev/null || break; sleep 0.05; done
-      stop_started "$conv_pid"
-      conv_pid=""
-      rm -f "$winst/res/stop-"* "$wspool/"*
+      end_converter "$winst" "$wspool"
       a=$(bench_pinned env -u DISPLAY "$winbuild/wine-run.sh" \
         "$winbuild/tests/tarvelo_timed_run.exe" "$(wpath "$wgs")" "${wargs[@]}" 2>/dev/null | tr -d '\r')
       if [ -n "$a" ] && [ -s "$work/out/direct.pdf" ]; then
@@ -253,7 +255,8 @@ if [ -n "$windows" ] && command -v wine >/dev/null; then
       fi
       echo "$c $a" >>"$work/wrun.txt"
     done
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    wm_pid=""
     bench_pairs "Wine: answer to job deleted, 1 page(s), converter beside Ghostscript alone" \
       <"$work/wrun.txt"
     rm -rf "$wspool" "$wsettings" "$wprefix/drive_c/bench-out"
